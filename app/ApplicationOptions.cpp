@@ -1,0 +1,82 @@
+#include "app/ApplicationOptions.h"
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+struct RendererText
+{
+    const char* text;
+    int32_t kind;
+};
+
+constexpr RendererText kRendererTexts[] = {
+    {"Direct3D 9", Renderer_Direct3D9},   {"Direct3D 11", Renderer_Direct3D11},
+    {"Direct3D 12", Renderer_Direct3D12}, {"OpenGL", Renderer_OpenGL},
+    {"Vulkan", Renderer_Vulkan},
+};
+
+void ReadBool(const pugi::xml_node& parent, const char* name, bool& value)
+{
+    // pugixml's boolean reading is the rule we want: true when the text starts with 1, t, T, y or Y.
+    if (const pugi::xml_text text = parent.child(name).text())
+        value = text.as_bool();
+}
+
+void ReadInt(const pugi::xml_node& parent, const char* name, int32_t& value)
+{
+    // Decimal or 0x-prefixed hexadecimal, saturating at the 32-bit limits, 0 without digits.
+    if (const pugi::xml_text text = parent.child(name).text())
+        value = text.as_int();
+}
+
+void ReadFloatAttribute(const pugi::xml_node& node, const char* name, float& value)
+{
+    if (const pugi::xml_attribute attribute = node.attribute(name))
+        value = static_cast<float>(std::strtod(attribute.value(), nullptr));
+}
+} // namespace
+
+bool ReadApplicationOptions(const std::string& fileName, ApplicationOptions& options)
+{
+    pugi::xml_document document;
+    if (!document.load_file(fileName.c_str()))
+        return false;
+
+    const pugi::xml_node root = document.child("PlayerOptions");
+    if (!root)
+        return true;
+
+    if (const pugi::xml_node graphics = root.child("Graphics"))
+    {
+        ReadBool(graphics, "DebugUI", options.DebugUI);
+        ReadBool(graphics, "FullScreenMax", options.FullScreenMax);
+        ReadBool(graphics, "FullScreen", options.FullScreen);
+        ReadBool(graphics, "RunFullSpeed", options.RunFullSpeed);
+        ReadInt(graphics, "Height", options.Height);
+        ReadInt(graphics, "Width", options.Width);
+
+        if (const pugi::xml_node renderer = graphics.child("Renderer"))
+        {
+            const char* value = renderer.first_child().value();
+            for (const RendererText& entry : kRendererTexts)
+            {
+                if (std::strcmp(value, entry.text) == 0)
+                {
+                    options.RendererKind = entry.kind;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (const pugi::xml_node sound = root.child("Sound"))
+    {
+        ReadFloatAttribute(sound, "musicVolume", options.MusicVolume);
+        ReadFloatAttribute(sound, "sfxVolume", options.EffectsVolume);
+    }
+    return true;
+}

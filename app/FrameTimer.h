@@ -1,0 +1,36 @@
+#pragma once
+
+#include "events/GameTimerDelta.h"
+
+#include <cstdint>
+
+// The application's frame timer, in nanoseconds. Its first two fields are a GameTimerDelta, so the
+// timer itself is handed to every update as the frame's time.
+class FrameTimer : public GameTimerDelta
+{
+public:
+    using Clock = int64_t (*)();
+
+    // Starts with every time field at the clock's present value, not stopped.
+    explicit FrameTimer(Clock clock = nullptr);
+
+    void Reset();
+    void Start();
+    void Tick();
+
+    int64_t GetCurrent() const { return m_current; }
+    int64_t GetBase() const { return m_base; }
+    int64_t GetPaused() const { return m_paused; }
+    bool IsStopped() const { return m_stopped; }
+
+private:
+    int64_t Now() const;
+
+    int64_t m_current = 0;
+    int64_t m_base = 0;
+    int64_t m_paused = 0;
+    int64_t m_stop = 0;
+    int64_t m_previous = 0;
+    bool m_stopped = false;
+    Clock m_clock;
+};
