@@ -44,12 +44,16 @@ Mat4 MatrixRotationQuaternion(const Quat& q);
 
 // Left-handed perspective: x scale = y scale / aspect, y scale = cos(fovY/2) / sin(fovY/2),
 // m(2,2) = far / (far − near), m(2,3) = 1, m(3,2) = −near × far / (far − near).
+// Parameters that describe no projection (fovY outside (0, π), aspect ≤ 0, near or far ≤ 0, near == far, or
+// anything not finite) give the identity instead of a matrix of infinities.
 Mat4 MatrixPerspectiveFovLH(float fovY, float aspect, float nearZ, float farZ);
 // Left-handed orthographic projection of the box [left, right] × [bottom, top] × [nearZ, farZ] onto
-// x, y in [−1, 1] and depth in [0, 1].
+// x, y in [−1, 1] and depth in [0, 1]. An empty box (left == right, bottom == top or nearZ == farZ) or a
+// non-finite bound gives the identity.
 Mat4 MatrixOrthographicOffCenterLH(float left, float right, float bottom, float top, float nearZ, float farZ);
 // View matrices: the inverse of a camera at eye looking along direction (or towards focus) with up roughly
-// up.
+// up. A zero direction looks along +z; an up that is zero or parallel to the direction is replaced by the
+// world axis least aligned with the direction.
 Mat4 MatrixLookToLH(const Vec3& eye, const Vec3& direction, const Vec3& up);
 Mat4 MatrixLookAtLH(const Vec3& eye, const Vec3& focus, const Vec3& up);
 
@@ -58,7 +62,7 @@ Mat4 MatrixLookAtLH(const Vec3& eye, const Vec3& focus, const Vec3& up);
 // A mirroring matrix gives a negative x scale.
 bool Decompose(const Mat4& m, Vec3& scale, Quat& rotation, Vec3& translation);
 
-// (v, 1) × m divided by the resulting w.
+// (v, 1) × m divided by the resulting w (a point mapped to w = 0 has no finite image and gives infinities).
 Vec3 TransformCoord(const Vec3& v, const Mat4& m);
 // (v, 0) × m: the upper 3×3 only.
 Vec3 TransformNormal(const Vec3& v, const Mat4& m);
