@@ -1,0 +1,345 @@
+#include "events/ActorEvents.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iomanip>
+#include <istream>
+#include <limits>
+#include <ostream>
+
+namespace
+{
+// Matrices are written with enough digits to read back the same floats; the stream's own precision is
+// restored afterwards.
+void WriteMatrix(std::ostream& out, const Mat4& m)
+{
+    const std::streamsize precision = out.precision(std::numeric_limits<float>::max_digits10);
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int col = 0; col < 4; ++col)
+        {
+            out << m(row, col) << ' ';
+        }
+    }
+    out.precision(precision);
+}
+
+bool ReadMatrix(std::istream& in, Mat4& m)
+{
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int col = 0; col < 4; ++col)
+        {
+            if (!(in >> m(row, col)))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A bool written as the digit 0 or 1, whatever the stream's boolalpha setting.
+bool ReadFlag(std::istream& in, bool& flag)
+{
+    int value = 0;
+    if (!(in >> value))
+    {
+        return false;
+    }
+    if (value != 0 && value != 1)
+    {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    flag = value == 1;
+    return true;
+}
+
+// A plain word is written as it is; anything that would not read back as that one word is quoted.
+bool NeedsQuotes(const std::string& text)
+{
+    return text.empty() || text.front() == '"' ||
+           std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+void WriteResource(std::ostream& out, const std::string& resource)
+{
+    if (NeedsQuotes(resource))
+    {
+        out << std::quoted(resource);
+    }
+    else
+    {
+        out << resource;
+    }
+}
+
+bool ReadResource(std::istream& in, std::string& resource)
+{
+    in >> std::ws;
+    if (in.peek() == '"')
+    {
+        in >> std::quoted(resource);
+    }
+    else
+    {
+        in >> resource;
+    }
+    return static_cast<bool>(in);
+}
+} // namespace
+
+// EvtData_New_Actor
+
+const std::string& EvtData_New_Actor::StaticName()
+{
+    static const std::string name = "EvtData_New_Actor";
+    return name;
+}
+
+IEventDataPtr EvtData_New_Actor::Create()
+{
+    return std::make_shared<EvtData_New_Actor>();
+}
+
+EvtData_New_Actor::EvtData_New_Actor(ActorId actorId, uint32_t viewId) : m_actorId(actorId), m_viewId(viewId)
+{
+}
+
+IEventDataPtr EvtData_New_Actor::Copy() const
+{
+    return std::make_shared<EvtData_New_Actor>(m_actorId, m_viewId);
+}
+
+void EvtData_New_Actor::Serialize(std::ostream& out) const
+{
+    out << m_actorId << ' ' << m_viewId << ' ';
+}
+
+void EvtData_New_Actor::Deserialize(std::istream& in)
+{
+    ActorId actorId = 0;
+    uint32_t viewId = 0;
+    if (in >> actorId >> viewId)
+    {
+        m_actorId = actorId;
+        m_viewId = viewId;
+    }
+}
+
+// EvtData_Destroy_Actor
+
+const std::string& EvtData_Destroy_Actor::StaticName()
+{
+    static const std::string name = "EvtData_Destroy_Actor";
+    return name;
+}
+
+IEventDataPtr EvtData_Destroy_Actor::Create()
+{
+    return std::make_shared<EvtData_Destroy_Actor>();
+}
+
+EvtData_Destroy_Actor::EvtData_Destroy_Actor(ActorId actorId) : m_actorId(actorId) {}
+
+IEventDataPtr EvtData_Destroy_Actor::Copy() const
+{
+    return std::make_shared<EvtData_Destroy_Actor>(m_actorId);
+}
+
+void EvtData_Destroy_Actor::Serialize(std::ostream& out) const
+{
+    out << m_actorId;
+}
+
+void EvtData_Destroy_Actor::Deserialize(std::istream& in)
+{
+    ActorId actorId = 0;
+    if (in >> actorId)
+    {
+        m_actorId = actorId;
+    }
+}
+
+// EvtData_Request_New_Actor
+
+const std::string& EvtData_Request_New_Actor::StaticName()
+{
+    static const std::string name = "EvtData_Request_New_Actor";
+    return name;
+}
+
+IEventDataPtr EvtData_Request_New_Actor::Create()
+{
+    return std::make_shared<EvtData_Request_New_Actor>();
+}
+
+EvtData_Request_New_Actor::EvtData_Request_New_Actor(std::string actorResource,
+                                                     const std::optional<Mat4>& initialTransform,
+                                                     ActorId serverActorId, uint32_t viewId)
+    : m_actorResource(std::move(actorResource)), m_hasInitialTransform(initialTransform.has_value()),
+      m_initialTransform(initialTransform.value_or(Mat4::Identity())), m_serverActorId(serverActorId),
+      m_viewId(viewId)
+{
+}
+
+IEventDataPtr EvtData_Request_New_Actor::Copy() const
+{
+    std::optional<Mat4> transform;
+    if (m_hasInitialTransform)
+    {
+        transform = m_initialTransform;
+    }
+    return std::make_shared<EvtData_Request_New_Actor>(m_actorResource, transform, m_serverActorId, m_viewId);
+}
+
+void EvtData_Request_New_Actor::Serialize(std::ostream& out) const
+{
+    WriteResource(out, m_actorResource);
+    out << ' ' << (m_hasInitialTransform ? 1 : 0) << ' ';
+    if (m_hasInitialTransform)
+    {
+        WriteMatrix(out, m_initialTransform);
+    }
+    out << m_serverActorId << ' ';
+}
+
+void EvtData_Request_New_Actor::Deserialize(std::istream& in)
+{
+    std::string resource;
+    bool hasTransform = false;
+    Mat4 transform = Mat4::Identity();
+    ActorId serverActorId = 0;
+    if (!ReadResource(in, resource) || !ReadFlag(in, hasTransform))
+    {
+        return;
+    }
+    if (hasTransform && !ReadMatrix(in, transform))
+    {
+        return;
+    }
+    if (!(in >> serverActorId))
+    {
+        return;
+    }
+    m_actorResource = std::move(resource);
+    m_hasInitialTransform = hasTransform;
+    m_initialTransform = transform;
+    m_serverActorId = serverActorId;
+}
+
+// EvtData_Request_Destroy_Actor
+
+const std::string& EvtData_Request_Destroy_Actor::StaticName()
+{
+    static const std::string name = "EvtData_Request_Destroy_Actor";
+    return name;
+}
+
+IEventDataPtr EvtData_Request_Destroy_Actor::Create()
+{
+    return std::make_shared<EvtData_Request_Destroy_Actor>();
+}
+
+EvtData_Request_Destroy_Actor::EvtData_Request_Destroy_Actor(ActorId actorId) : m_actorId(actorId) {}
+
+IEventDataPtr EvtData_Request_Destroy_Actor::Copy() const
+{
+    return std::make_shared<EvtData_Request_Destroy_Actor>(m_actorId);
+}
+
+void EvtData_Request_Destroy_Actor::Serialize(std::ostream& out) const
+{
+    out << m_actorId << ' ';
+}
+
+void EvtData_Request_Destroy_Actor::Deserialize(std::istream& in)
+{
+    ActorId actorId = 0;
+    if (in >> actorId)
+    {
+        m_actorId = actorId;
+    }
+}
+
+// EvtData_Move_Actor
+
+const std::string& EvtData_Move_Actor::StaticName()
+{
+    static const std::string name = "EvtData_Move_Actor";
+    return name;
+}
+
+IEventDataPtr EvtData_Move_Actor::Create()
+{
+    return std::make_shared<EvtData_Move_Actor>();
+}
+
+EvtData_Move_Actor::EvtData_Move_Actor(ActorId actorId, const Mat4& transform)
+    : m_actorId(actorId), m_transform(transform)
+{
+}
+
+IEventDataPtr EvtData_Move_Actor::Copy() const
+{
+    return std::make_shared<EvtData_Move_Actor>(m_actorId, m_transform);
+}
+
+void EvtData_Move_Actor::Serialize(std::ostream& out) const
+{
+    out << m_actorId << ' ';
+    WriteMatrix(out, m_transform);
+}
+
+void EvtData_Move_Actor::Deserialize(std::istream& in)
+{
+    ActorId actorId = 0;
+    Mat4 transform = Mat4::Identity();
+    if (in >> actorId && ReadMatrix(in, transform))
+    {
+        m_actorId = actorId;
+        m_transform = transform;
+    }
+}
+
+// EvtData_Environment_Loaded
+
+const std::string& EvtData_Environment_Loaded::StaticName()
+{
+    static const std::string name = "EvtData_Environment_Loaded";
+    return name;
+}
+
+IEventDataPtr EvtData_Environment_Loaded::Create()
+{
+    return std::make_shared<EvtData_Environment_Loaded>();
+}
+
+IEventDataPtr EvtData_Environment_Loaded::Copy() const
+{
+    return std::make_shared<EvtData_Environment_Loaded>();
+}
+
+// EvtData_New_Particle_Component
+
+const std::string& EvtData_New_Particle_Component::StaticName()
+{
+    static const std::string name = "EvtData_New_Particle_Component";
+    return name;
+}
+
+IEventDataPtr EvtData_New_Particle_Component::Create()
+{
+    return std::make_shared<EvtData_New_Particle_Component>();
+}
+
+EvtData_New_Particle_Component::EvtData_New_Particle_Component(ActorId actorId, ParticleState* particle)
+    : m_actorId(actorId), m_particle(particle)
+{
+}
+
+IEventDataPtr EvtData_New_Particle_Component::Copy() const
+{
+    return std::make_shared<EvtData_New_Particle_Component>(m_actorId, m_particle);
+}

@@ -1,0 +1,9 @@
+#include "events/EventData.h"
+
+#include "events/Clock.h"
+
+BaseEventData::BaseEventData() : m_timeStamp(NowNanoseconds()) {}
+
+void BaseEventData::Serialize(std::ostream&) const {}
+
+void BaseEventData::Deserialize(std::istream&) {}

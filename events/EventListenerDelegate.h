@@ -1,0 +1,61 @@
+#pragma once
+
+#include "events/EventData.h"
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstring>
+#include <typeinfo>
+#include <utility>
+
+// A listener: an object and one of its member functions taking the event. Two delegates are equal when
+// they name the same object and the same member function, which is what lets a subscriber remove exactly
+// the delegate it added by building it again.
+class EventListenerDelegate
+{
+public:
+    template <class T, class C>
+    requires std::derived_from<T, C> EventListenerDelegate(T* object, void (C::*method)(IEventDataPtr))
+        : m_object(static_cast<C*>(object)), m_methodType(&typeid(method)), m_invoke(&Invoke<C>)
+    {
+        // Member function pointers have no common type across classes; their bytes, together with the
+        // pointer's type, identify the function.
+        static_assert(sizeof(method) <= sizeof(MethodBytes));
+        std::memcpy(m_method.data(), &method, sizeof(method));
+    }
+
+    void operator()(IEventDataPtr event) const { m_invoke(m_object, m_method, std::move(event)); }
+
+    // False for a delegate built on a null object; such a delegate is never added to a manager.
+    bool IsBound() const { return m_object != nullptr; }
+
+    friend bool operator==(const EventListenerDelegate& a, const EventListenerDelegate& b)
+    {
+        return a.m_object == b.m_object && *a.m_methodType == *b.m_methodType && a.m_method == b.m_method;
+    }
+
+private:
+    using MethodBytes = std::array<std::byte, 2 * sizeof(void*)>;
+    using InvokeFunction = void (*)(void* object, const MethodBytes& method, IEventDataPtr event);
+
+    template <class C> static void Invoke(void* object, const MethodBytes& bytes, IEventDataPtr event)
+    {
+        void (C::*method)(IEventDataPtr);
+        std::memcpy(&method, bytes.data(), sizeof(method));
+        (static_cast<C*>(object)->*method)(std::move(event));
+    }
+
+    void* m_object;
+    MethodBytes m_method{};
+    const std::type_info* m_methodType;
+    InvokeFunction m_invoke;
+};
+
+// MakeDelegate(this, &MyView::OnResize)
+template <class T, class C>
+requires std::derived_from<T, C> EventListenerDelegate MakeDelegate(T* object,
+                                                                    void (C::*method)(IEventDataPtr))
+{
+    return EventListenerDelegate(object, method);
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Every event class of the system.
+#include "events/ActorEvents.h"
+#include "events/InputEvents.h"
+#include "events/SceneEvents.h"
+#include "events/WindowEvents.h"
