@@ -1,5 +1,7 @@
 #include "platform/win32/MessageQueue.h"
 
+#include "platform/win32/Keyboard.h"
+#include "platform/win32/SdlEventTranslator.h"
 #include "platform/win32/WindowTable.h"
 
 #include <SDL2/SDL.h>
@@ -76,6 +78,18 @@ bool MessageQueue::Peek(MSG& msg, HWND window, UINT filterMin, UINT filterMax, b
     if (TakeQueued(msg, window, filterMin, filterMax, remove))
         return true;
 
+    // Input is taken from SDL one event at a time, so that the key state seen while a message is
+    // handled is the one of that message, not of input that arrived after it.
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        SDL_PumpEvents();
+        while (SdlEventTranslator::TranslateNext())
+        {
+            if (TakeQueued(msg, window, filterMin, filterMax, remove))
+                return true;
+        }
+    }
+
     // The quit message belongs to the thread, not to a window: a window filter never sees it.
     if (m_quitPosted && (window == 0 || window == -1) && InRange(WM_QUIT, filterMin, filterMax))
     {
@@ -137,13 +151,25 @@ BOOL TranslateMessage(const MSG* msg)
     switch (msg->message)
     {
     case WM_KEYDOWN:
-    case WM_KEYUP:
     case WM_SYSKEYDOWN:
+        break;
+    case WM_KEYUP:
     case WM_SYSKEYUP:
         return TRUE;
     default:
         return FALSE;
     }
+    const UINT scanCode = static_cast<UINT>((msg->lParam >> 16) & 0xFF);
+    wchar_t character[2] = {};
+    if (ToUnicodeEx(static_cast<UINT>(msg->wParam), scanCode, KeyboardState::Get().Keys(), character, 2, 0,
+                    GetKeyboardLayout(0)) > 0)
+    {
+        MSG translated = *msg;
+        translated.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+        translated.wParam = static_cast<WPARAM>(character[0]);
+        MessageQueue::Get().PostFront(translated);
+    }
+    return TRUE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg)

@@ -17,6 +17,8 @@ struct WindowRecord
     bool visible = false;
     // Win32's non-empty update region: a paint message is due while the window is visible.
     bool needsPaint = false;
+    // Set while WM_DESTROY is being sent, so that the window procedure cannot destroy it twice.
+    bool destroying = false;
     // WM_SIZE state reported with size changes (SIZE_RESTORED, SIZE_MINIMIZED, SIZE_MAXIMIZED).
     WPARAM sizeState = SIZE_RESTORED;
 };

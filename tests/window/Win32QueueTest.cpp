@@ -1,0 +1,266 @@
+#include "OffscreenVideo.h"
+
+#include "platform/win32/Keyboard.h"
+#include "platform/win32/MessageQueue.h"
+#include "platform/win32/Mouse.h"
+#include "platform/win32/Window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+::testing::Environment* const g_video = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
+
+struct Received
+{
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Received> g_received;
+LRESULT g_createResult = 0;
+
+LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    g_received.push_back({window, message, wParam, lParam});
+    if (message == WM_CREATE)
+        return g_createResult;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The procedure of a window that paints without validating, as the program's own does.
+LRESULT NeverValidatingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    g_received.push_back({window, message, wParam, lParam});
+    return 0;
+}
+
+class Win32Queue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_received.clear();
+        g_createResult = 0;
+        MessageQueue::Get().Clear();
+        KeyboardState::Get().Clear();
+        RegisterClass(L"QueueTestClass", RecordingProc);
+        RegisterClass(L"NeverValidating", NeverValidatingProc);
+    }
+
+    void TearDown() override
+    {
+        for (HWND window : m_windows)
+            DestroyWindow(window);
+        UnregisterClassW(L"QueueTestClass", nullptr);
+        UnregisterClassW(L"NeverValidating", nullptr);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        MessageQueue::Get().Clear();
+        KeyboardState::Get().Clear();
+    }
+
+    static void RegisterClass(LPCWSTR name, WNDPROC procedure)
+    {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = procedure;
+        windowClass.lpszClassName = name;
+        RegisterClassExW(&windowClass);
+    }
+
+    HWND MakeWindow(LPCWSTR className = L"QueueTestClass", int x = 100, int y = 50, int width = 320,
+                    int height = 240)
+    {
+        const HWND window = CreateWindowExW(0, className, L"test", WS_OVERLAPPEDWINDOW, x, y, width, height,
+                                            0, nullptr, nullptr, nullptr);
+        if (window != 0)
+            m_windows.push_back(window);
+        return window;
+    }
+
+    static Uint32 SdlId(HWND window) { return SDL_GetWindowID(GetSdlWindow(window)); }
+
+    std::vector<HWND> m_windows;
+};
+
+TEST_F(Win32Queue, PostedMessagesComeInOrderAndFiltersApply)
+{
+    const HWND a = MakeWindow();
+    const HWND b = MakeWindow();
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    ASSERT_TRUE(PostMessageW(a, WM_USER + 1, 1, 0));
+    ASSERT_TRUE(PostMessageW(b, WM_USER + 2, 2, 0));
+    ASSERT_TRUE(PostMessageW(a, WM_USER + 3, 3, 0));
+    ASSERT_TRUE(PostMessageW(0, WM_USER + 4, 4, 0));
+
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 2u);
+    // Without removal the message stays first.
+    ASSERT_TRUE(PeekMessageW(&msg, a, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 1u);
+    ASSERT_TRUE(PeekMessageW(&msg, a, WM_USER + 3, WM_USER + 3, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+    ASSERT_TRUE(PeekMessageW(&msg, -1, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 4u);
+    EXPECT_EQ(msg.hwnd, 0);
+    ASSERT_TRUE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 1u);
+    EXPECT_FALSE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PostMessageW(0x7FFFFFF, WM_USER, 0, 0)) << "no such window";
+}
+
+TEST_F(Win32Queue, QuitBelongsToTheThreadAndComesAfterPostedMessages)
+{
+    const HWND window = MakeWindow();
+    PostQuitMessage(3);
+    PostMessageW(window, WM_USER, 0, 0);
+
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, window, WM_QUIT, WM_QUIT, PM_REMOVE))
+        << "a window filter never sees quit";
+    ASSERT_TRUE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER);
+    ASSERT_TRUE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_FALSE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) << "quit is taken once";
+}
+
+TEST_F(Win32Queue, PaintIsDueWhileVisibleAndUntilValidated)
+{
+    const HWND window = MakeWindow(L"NeverValidating");
+    ASSERT_NE(window, 0);
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) << "a hidden window gets no paint";
+
+    ShowWindow(window, SW_SHOW);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+        ASSERT_EQ(msg.message, WM_PAINT);
+        DispatchMessageW(&msg);
+    }
+    // Posted messages go before the paint.
+    PostMessageW(window, WM_USER, 0, 0);
+    ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER);
+
+    ValidateRect(window, nullptr);
+    EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+    InvalidateRect(window, nullptr, FALSE);
+    ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_PAINT);
+
+    ShowWindow(window, SW_HIDE);
+    EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Win32Queue, DefaultProcedureValidatesOnPaintAndDestroysOnClose)
+{
+    const HWND window = MakeWindow();
+    ShowWindow(window, SW_SHOW);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+    ASSERT_EQ(msg.message, WM_PAINT);
+    DispatchMessageW(&msg);
+    EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) << "validated by the default procedure";
+
+    PostMessageW(window, WM_USER, 0, 0);
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(g_received.back().message, WM_DESTROY);
+    EXPECT_FALSE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) << "messages of a destroyed window are dropped";
+}
+
+TEST_F(Win32Queue, CreationSendsCreateAndFailsWhenItIsRefused)
+{
+    ASSERT_NE(MakeWindow(), 0);
+    EXPECT_EQ(g_received.front().message, WM_CREATE);
+    g_createResult = -1;
+    EXPECT_EQ(MakeWindow(), 0);
+    EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"x", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, 0, nullptr, nullptr,
+                              nullptr),
+              0);
+}
+
+TEST_F(Win32Queue, ClassesRegisterOnceAndStayWhileTheyHaveWindows)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = RecordingProc;
+    windowClass.lpszClassName = L"QueueTestClass";
+    EXPECT_EQ(RegisterClassExW(&windowClass), 0) << "registered in SetUp already";
+    windowClass.cbSize = 48;
+    windowClass.lpszClassName = L"WrongSize";
+    EXPECT_EQ(RegisterClassExW(&windowClass), 0);
+
+    const HWND window = MakeWindow();
+    EXPECT_FALSE(UnregisterClassW(L"QueueTestClass", nullptr));
+    DestroyWindow(window);
+    EXPECT_TRUE(UnregisterClassW(L"QueueTestClass", nullptr));
+    EXPECT_FALSE(UnregisterClassW(L"QueueTestClass", nullptr));
+}
+
+TEST_F(Win32Queue, AdjustedRectangleGivesTheClientSizeAskedFor)
+{
+    RECT rect{0, 0, 640, 360};
+    ASSERT_TRUE(AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE));
+    EXPECT_LT(rect.left, 0);
+    EXPECT_LT(rect.top, 0);
+    const HWND window =
+        MakeWindow(L"QueueTestClass", 200, 100, rect.right - rect.left, rect.bottom - rect.top);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 360);
+
+    // The client area starts where the adjustment says it does.
+    POINT point{200 - rect.left + 5, 100 - rect.top + 7};
+    ASSERT_TRUE(ScreenToClient(window, &point));
+    EXPECT_EQ(point.x, 5);
+    EXPECT_EQ(point.y, 7);
+    ASSERT_TRUE(ClientToScreen(window, &point));
+    EXPECT_EQ(point.x, 200 - rect.left + 5);
+
+    RECT huge{0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
+    ASSERT_TRUE(AdjustWindowRect(&huge, WS_OVERLAPPEDWINDOW, FALSE));
+    EXPECT_EQ(huge.right, 0x7FFFFFFF) << "saturates instead of overflowing";
+}
+
+TEST_F(Win32Queue, ScreenMetricsAndDpiHaveValues)
+{
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+    EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
+    const HWND window = MakeWindow();
+    EXPECT_EQ(GetDpiForWindow(window), USER_DEFAULT_SCREEN_DPI) << "the offscreen driver reports no DPI";
+    EXPECT_EQ(GetDpiForWindow(0x7FFFFFF), 0u);
+}
+
+TEST_F(Win32Queue, CaptureGoesToOneWindowAndReleaseNotifiesIt)
+{
+    const HWND a = MakeWindow();
+    const HWND b = MakeWindow();
+    EXPECT_EQ(SetCapture(a), 0);
+    EXPECT_EQ(GetCapture(), a);
+    g_received.clear();
+    EXPECT_EQ(SetCapture(b), a);
+    ASSERT_EQ(g_received.size(), 1u);
+    EXPECT_EQ(g_received[0].window, a);
+    EXPECT_EQ(g_received[0].message, WM_CAPTURECHANGED);
+    ReleaseCapture();
+    EXPECT_EQ(GetCapture(), 0);
+    EXPECT_EQ(g_received.back().window, b);
+    EXPECT_EQ(g_received.back().message, WM_CAPTURECHANGED);
+
+    SetCapture(a);
+    DestroyWindow(a);
+    EXPECT_EQ(GetCapture(), 0) << "a destroyed window gives up the capture";
+}
+} // namespace
