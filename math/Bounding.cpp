@@ -1,8 +1,8 @@
 #include "math/Bounding.h"
 
+#include "math/FrustumCuller.h"
+
 #include <cmath>
-#include <emmintrin.h>
-#include <xmmintrin.h>
 
 namespace
 {
@@ -35,12 +35,6 @@ void CornersOf(const Vec3& center, const Vec3& extents, Vec3 out[8])
     {
         out[i] = center + Multiply(extents, kSigns[i]);
     }
-}
-
-Vec4 NormalizedPlane(float a, float b, float c, float d)
-{
-    const float length = std::sqrt(a * a + b * b + c * c);
-    return Vec4{a, b, c, d} / length;
 }
 
 // Separating-axis test between an oriented box (center ca, unit axes a, extents ea) and an axis-aligned box.
@@ -100,10 +94,6 @@ bool OrientedIntersectsAligned(const Vec3& ca, const Vec3 a[3], const Vec3& ea, 
     return true;
 }
 
-__m128 Splat(float v)
-{
-    return _mm_set1_ps(v);
-}
 } // namespace
 
 BoundingBox BoundingBox::CreateFromPoints(const Vec3* points, std::size_t count)
@@ -151,6 +141,15 @@ void BoundingBox::GetCorners(Vec3 out[8]) const
 
 BoundingBox BoundingBox::Transform(const Mat4& m) const
 {
+    const bool affine = m(0, 3) == 0.0f && m(1, 3) == 0.0f && m(2, 3) == 0.0f && m(3, 3) == 1.0f;
+    if (affine)
+    {
+        // Without a projective part the box around the eight corners is the moved centre with extents
+        // e'_j = sum_i |m(i, j)| e_i, which needs no corner loop.
+        const Vec3 extents = Abs(ToVec3(m.r[0])) * Extents.x + Abs(ToVec3(m.r[1])) * Extents.y +
+                             Abs(ToVec3(m.r[2])) * Extents.z;
+        return BoundingBox{TransformCoord(Center, m), extents};
+    }
     Vec3 corners[8];
     GetCorners(corners);
     for (Vec3& corner : corners)
@@ -306,19 +305,17 @@ void BoundingFrustum::GetCorners(Vec3 out[8]) const
 
 void BoundingFrustum::GetPlanes(Vec4 out[6]) const
 {
-    const Vec4 local[6] = {
-        {0, 0, -1, Near},
-        {0, 0, 1, -Far},
-        NormalizedPlane(1, 0, -RightSlope, 0),
-        NormalizedPlane(-1, 0, LeftSlope, 0),
-        NormalizedPlane(0, 1, -TopSlope, 0),
-        NormalizedPlane(0, -1, BottomSlope, 0),
-    };
     const Mat4 rotation = MatrixRotationQuaternion(Orientation);
+    const Vec3 x = ToVec3(rotation.r[0]);
+    const Vec3 y = ToVec3(rotation.r[1]);
+    const Vec3 z = ToVec3(rotation.r[2]);
+    const Vec3 normals[6] = {
+        -z, z, x - z * RightSlope, z * LeftSlope - x, y - z * TopSlope, z * BottomSlope - y};
+    const float offsets[6] = {Near, -Far, 0, 0, 0, 0};
     for (int i = 0; i < 6; ++i)
     {
-        const Vec3 normal = TransformNormal(ToVec3(local[i]), rotation);
-        out[i] = ToVec4(normal, local[i].w - Dot3(normal, Origin));
+        const float length = Length3(normals[i]);
+        out[i] = ToVec4(normals[i] / length, (offsets[i] - Dot3(normals[i], Origin)) / length);
     }
 }
 
@@ -338,42 +335,7 @@ bool BoundingFrustum::Contains(const Vec3& point) const
 
 ContainmentType BoundingFrustum::Contains(const BoundingBox& box) const
 {
-    Vec4 planes[8];
-    GetPlanes(planes);
-    // Pad to two groups of four with copies: a repeated plane changes no outcome.
-    planes[6] = planes[4];
-    planes[7] = planes[5];
-
-    const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x80000000));
-    const __m128 cx = Splat(box.Center.x);
-    const __m128 cy = Splat(box.Center.y);
-    const __m128 cz = Splat(box.Center.z);
-    const __m128 ex = Splat(box.Extents.x);
-    const __m128 ey = Splat(box.Extents.y);
-    const __m128 ez = Splat(box.Extents.z);
-    int outside = 0;
-    int inside = 0;
-    for (int group = 0; group < 2; ++group)
-    {
-        // Rows are planes; after the transpose each register holds one coefficient of four planes.
-        __m128 a = _mm_load_ps(&planes[group * 4 + 0].x);
-        __m128 b = _mm_load_ps(&planes[group * 4 + 1].x);
-        __m128 c = _mm_load_ps(&planes[group * 4 + 2].x);
-        __m128 d = _mm_load_ps(&planes[group * 4 + 3].x);
-        _MM_TRANSPOSE4_PS(a, b, c, d);
-        const __m128 distance =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, cx), _mm_mul_ps(b, cy)), _mm_add_ps(_mm_mul_ps(c, cz), d));
-        const __m128 radius = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_andnot_ps(signMask, a), ex),
-                                                    _mm_mul_ps(_mm_andnot_ps(signMask, b), ey)),
-                                         _mm_mul_ps(_mm_andnot_ps(signMask, c), ez));
-        outside |= _mm_movemask_ps(_mm_cmpgt_ps(distance, radius)) << (group * 4);
-        inside |= _mm_movemask_ps(_mm_cmplt_ps(distance, _mm_xor_ps(radius, signMask))) << (group * 4);
-    }
-    if (outside != 0)
-    {
-        return ContainmentType::Disjoint;
-    }
-    return inside == 0xFF ? ContainmentType::Contains : ContainmentType::Intersects;
+    return FrustumCuller(*this).Contains(box);
 }
 
 bool BoundingFrustum::Intersects(const BoundingBox& box) const

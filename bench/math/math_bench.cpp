@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "math/Bounding.h"
+#include "math/FrustumCuller.h"
 #include "math/MathUtil.h"
 #include "math/Matrix.h"
 
@@ -54,12 +55,15 @@ BENCHMARK(VectorTransformCoord);
 
 // A camera frustum against a grid of boxes, as the per-frame instance culling does: a mix of boxes inside,
 // outside and crossing the planes.
-void FrustumContainsBox(benchmark::State& state)
+BoundingFrustum CameraFrustum()
 {
     const Mat4 world = MatrixRotationY(0.4f) * MatrixTranslation(0.0f, 2.0f, -30.0f);
-    const BoundingFrustum frustum =
-        BoundingFrustum::CreateFromMatrix(MatrixPerspectiveFovLH(kPi / 4.0f, 16.0f / 9.0f, 0.1f, 100.0f))
-            .Transform(world);
+    return BoundingFrustum::CreateFromMatrix(MatrixPerspectiveFovLH(kPi / 4.0f, 16.0f / 9.0f, 0.1f, 100.0f))
+        .Transform(world);
+}
+
+std::vector<BoundingBox> BoxGrid()
+{
     std::vector<BoundingBox> boxes;
     for (int x = -16; x < 16; ++x)
     {
@@ -68,21 +72,41 @@ void FrustumContainsBox(benchmark::State& state)
             boxes.push_back(BoundingBox{{x * 4.0f, 0.0f, z * 4.0f}, {1.0f, 1.0f, 1.0f}});
         }
     }
-    int counts[3] = {0, 0, 0};
+    return boxes;
+}
+
+template <typename Tester> void CountContainment(benchmark::State& state, const Tester& tester)
+{
+    const std::vector<BoundingBox> boxes = BoxGrid();
+    int64_t counts[3] = {0, 0, 0};
     for (auto _ : state)
     {
         for (const BoundingBox& box : boxes)
         {
-            ++counts[static_cast<int>(frustum.Contains(box))];
+            ++counts[static_cast<int>(tester.Contains(box))];
         }
         benchmark::DoNotOptimize(counts);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(boxes.size()));
-    state.counters["disjoint"] = counts[0];
-    state.counters["intersects"] = counts[1];
-    state.counters["contains"] = counts[2];
+    const double perPass = static_cast<double>(state.iterations());
+    state.counters["disjoint"] = counts[0] / perPass;
+    state.counters["intersects"] = counts[1] / perPass;
+    state.counters["contains"] = counts[2] / perPass;
+}
+
+// One box per op: the frustum's planes are rebuilt for every box.
+void FrustumContainsBox(benchmark::State& state)
+{
+    CountContainment(state, CameraFrustum());
 }
 BENCHMARK(FrustumContainsBox);
+
+// One box per op with the planes prepared once per frame.
+void FrustumCullerContainsBox(benchmark::State& state)
+{
+    CountContainment(state, FrustumCuller(CameraFrustum()));
+}
+BENCHMARK(FrustumCullerContainsBox);
 
 void BoxTransform(benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "math/Bounding.h"
+#include "math/FrustumCuller.h"
 #include "math/MathUtil.h"
 #include "tests/math/MathTestUtil.h"
 
@@ -312,10 +313,12 @@ TEST(BoundingFrustum, ContainmentOfBoxes)
         {"around the camera", {{0, 0, 0}, {2, 2, 2}}, ContainmentType::Intersects},
         {"around the whole frustum", {{0, 0, 50}, {500, 500, 500}}, ContainmentType::Intersects},
     };
+    const FrustumCuller culler(f);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ExpectContainment(f.Contains(c.box), c.expected);
+        ExpectContainment(culler.Contains(c.box), c.expected);
         EXPECT_EQ(f.Intersects(c.box), c.expected != ContainmentType::Disjoint);
     }
 }
@@ -373,6 +376,52 @@ TEST(BoundingFrustum, UniformScaleStretchesNearAndFar)
     ExpectVec3Near(f.Origin, {1, 2, 3});
     ExpectSameRotation(f.Orientation, QuaternionRotationAxis({1, 0, 0}, 0.3f));
     EXPECT_NEAR(f.TopSlope, 1.0f, 1e-4f);
+}
+
+TEST(BoundingFrustum, ContainmentAgreesWithTheBoxCorners)
+{
+    // A placed frustum against a grid of boxes: a contained box has all corners inside, a disjoint one has
+    // none, and a box with corners on both sides is reported as intersecting.
+    const BoundingFrustum f =
+        ViewFrustum().Transform(MatrixRotationRollPitchYaw(0.3f, -0.8f, 0.2f) * MatrixTranslation(2, 1, -3));
+    const FrustumCuller culler(f);
+    int seen[3] = {0, 0, 0};
+    for (int x = -12; x <= 12; ++x)
+    {
+        for (int y = -3; y <= 3; ++y)
+        {
+            for (int z = -12; z <= 12; ++z)
+            {
+                const BoundingBox box{{x * 8.0f, y * 8.0f, z * 8.0f}, {2.0f, 3.0f, 2.5f}};
+                Vec3 corners[8];
+                box.GetCorners(corners);
+                int cornersInside = 0;
+                for (const Vec3& corner : corners)
+                {
+                    cornersInside += f.Contains(corner) ? 1 : 0;
+                }
+                const ContainmentType result = culler.Contains(box);
+                ++seen[static_cast<int>(result)];
+                SCOPED_TRACE(testing::Message() << "box at " << x << ", " << y << ", " << z);
+                if (result == ContainmentType::Contains)
+                {
+                    EXPECT_EQ(cornersInside, 8);
+                }
+                if (result == ContainmentType::Disjoint)
+                {
+                    EXPECT_EQ(cornersInside, 0);
+                }
+                if (cornersInside > 0 && cornersInside < 8)
+                {
+                    EXPECT_EQ(result, ContainmentType::Intersects);
+                }
+            }
+        }
+    }
+    // The grid reaches all three outcomes, so each branch above was exercised.
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
 }
 
 TEST(BoundingFrustum, PlanesFaceOutwards)
