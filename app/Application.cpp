@@ -1,0 +1,68 @@
+#include "app/Application.h"
+
+#include "app/WindowRegistry.h"
+#include "events/EventManager.h"
+#include "events/EventTypeRegistry.h"
+#include "events/WindowEvents.h"
+#include "platform/win32/MessageQueue.h"
+
+namespace
+{
+Application* g_application = nullptr;
+}
+
+Application* Application::Get()
+{
+    return g_application;
+}
+
+Application::Application(HINSTANCE moduleInstance) : m_moduleInstance(moduleInstance)
+{
+    g_application = this;
+}
+
+Application::~Application()
+{
+    ClearWindowRegistry();
+    m_eventManager.reset();
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+bool Application::Init(const ApplicationOptions& options)
+{
+    m_timer.Start();
+    m_options = options;
+
+    m_eventManager = std::make_unique<EventManager>("Tessarine Event Mgr", true);
+
+    RegisterEventTypes();
+    RegisterListeners();
+    return true;
+}
+
+void Application::RegisterEventTypes()
+{
+    RegisterEventType<EvtData_Update_Tick>();
+}
+
+void Application::RegisterListeners()
+{
+    IEventManager* manager = IEventManager::Get();
+    if (!manager)
+        return;
+    manager->AddListener(MakeDelegate(this, &Application::OnWindowClose), EvtData_Window_Close::sk_EventType);
+    manager->AddListener(MakeDelegate(this, &Application::OnPaint), EvtData_Paint::sk_EventType);
+}
+
+void Application::OnPaint(IEventDataPtr)
+{
+    m_timer.Tick();
+    if (IEventManager* manager = IEventManager::Get())
+        manager->TriggerEvent(std::make_shared<EvtData_Update_Tick>(m_timer));
+}
+
+void Application::OnWindowClose(IEventDataPtr)
+{
+    PostQuitMessage(0);
+}

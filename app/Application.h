@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/ApplicationOptions.h"
+#include "app/FrameTimer.h"
+#include "events/EventData.h"
+#include "platform/win32/WinTypes.h"
+
+#include <memory>
+
+class EventManager;
+
+// The process's one application object: the frame timer, the global event manager and the options.
+// Every paint message becomes one timer tick, one update-tick event and one rendered frame.
+class Application
+{
+public:
+    // The timer starts at the present time; the options are the defaults until Init.
+    explicit Application(HINSTANCE moduleInstance = nullptr);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    // Empties the window registry, then destroys the event manager.
+    virtual ~Application();
+
+    // Starts the timer, copies the options and creates the global event manager "Tessarine Event Mgr".
+    bool Init(const ApplicationOptions& options);
+
+    virtual void RegisterEventTypes();
+    virtual void RegisterListeners();
+
+    void OnPaint(IEventDataPtr event);
+    void OnWindowClose(IEventDataPtr event);
+
+    HINSTANCE GetModuleInstance() const { return m_moduleInstance; }
+    FrameTimer& GetTimer() { return m_timer; }
+    const ApplicationOptions& GetOptions() const { return m_options; }
+
+    // The published application; null before the entry point creates it and after it is destroyed.
+    static Application* Get();
+
+private:
+    HINSTANCE m_moduleInstance;
+    FrameTimer m_timer;
+    std::unique_ptr<EventManager> m_eventManager;
+    ApplicationOptions m_options;
+};
