@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "scene/SceneNode.h"
+
+// A node that looks at the scene: its view matrix is its world inverse, its projection its own.
+class CameraNode : public SceneNode
+{
+public:
+    CameraNode(std::string name, const Mat4& toWorld);
+
+    const Mat4& GetProjection() const { return m_projection; }
+    const Mat4& GetView() const { return GetWorldInverse(); }
+
+protected:
+    void StoreProjection(const Mat4& projection) { m_projection = projection; }
+
+private:
+    Mat4 m_projection = Mat4::Identity();
+};

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "math/Bounding.h"
+#include "math/Matrix.h"
+#include "math/Vector.h"
+
+class IVisitor;
+
+// Change bits a node collects between frames; the renderer reads and clears them.
+namespace SceneNodeFlag
+{
+constexpr uint32_t LightData = 1;
+constexpr uint32_t MeshData = 2;
+constexpr uint32_t Transform = 4;
+constexpr uint32_t Camera = 8;
+constexpr uint32_t All = LightData | MeshData | Transform | Camera;
+} // namespace SceneNodeFlag
+
+// A node of the scene tree. Children are owned, the parent is a weak back reference. The world matrices,
+// world scale and boxes are caches refreshed by UpdateWorldTransform / UpdateBounds; the scale is kept out of
+// the matrices and only applied to bounds (and by the renderer to the model matrix).
+// Every node must live under a std::shared_ptr: AddChild and Accept hand out shared references to it.
+class SceneNode : public std::enable_shared_from_this<SceneNode>
+{
+public:
+    explicit SceneNode(std::string name);
+    SceneNode(std::string name, int32_t groupId);
+    // fromWorld defaults to the inverse of toWorld.
+    SceneNode(std::string name, const Mat4& toWorld, const std::optional<Mat4>& fromWorld = std::nullopt);
+    virtual ~SceneNode() = default;
+
+    SceneNode(const SceneNode&) = delete;
+    SceneNode& operator=(const SceneNode&) = delete;
+
+    // Pre-order walk: Visit(this), clear the flags, then every child in order.
+    virtual void Accept(IVisitor& visitor);
+    virtual int32_t OnRestore();
+    // Refreshes the node when its transform bit is set, then the children; clears the flags.
+    virtual void OnUpdate();
+    virtual int32_t OnLostDevice();
+    // Appends child and makes this node its parent. False for an empty child, a child already in the list,
+    // and for a child whose subtree holds this node (which would close a loop). A child that still hangs
+    // under another parent is taken out of that parent's list first, so a node is never listed twice.
+    virtual bool AddChild(std::shared_ptr<SceneNode> child);
+    // Only direct children are removed; the order of the others is kept.
+    virtual bool RemoveChild(std::shared_ptr<SceneNode> child);
+    const std::vector<std::shared_ptr<SceneNode>>& GetChildren() const { return m_children; }
+
+    void SetTransform(const Mat4& toWorld, const std::optional<Mat4>& fromWorld = std::nullopt);
+    // Moves the node under parent (or detaches it when parent is empty).
+    void SetParent(const std::shared_ptr<SceneNode>& parent);
+    std::shared_ptr<SceneNode> GetParent() const { return m_parent.lock(); }
+    void SetModelBox(const BoundingBox& box);
+
+    // Recomputes world, world inverse, world scale and the boxes of this node and its whole subtree.
+    void UpdateWorldTransform();
+    // The same for world scale and boxes only, keeping the cached matrices.
+    void UpdateWorldScaleAndBounds();
+    // Recomputes this node's subtree box from its children and grows every ancestor's subtree box by it.
+    void UpdateBounds();
+
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    const Mat4& GetToWorld() const { return m_toWorld; }
+    const Mat4& GetFromWorld() const { return m_fromWorld; }
+    const Mat4& GetWorld() const { return m_world; }
+    const Mat4& GetWorldInverse() const { return m_worldInverse; }
+    // The new scale reaches the bounds with the next UpdateWorldScaleAndBounds or UpdateWorldTransform.
+    void SetScale(const Vec3& scale) { m_scale = scale; }
+    const Vec3& GetScale() const { return m_scale; }
+    const Vec3& GetWorldScale() const { return m_worldScale; }
+
+    uint32_t GetFlags() const { return m_flags; }
+    bool HasFlag(uint32_t bits) const { return (m_flags & bits) != 0; }
+    void SetFlag(uint32_t bits) { m_flags |= bits; }
+    void ClearFlag(uint32_t bits) { m_flags &= ~bits; }
+    int32_t GetGroupId() const { return m_groupId; }
+
+    const BoundingBox& GetModelBox() const { return m_modelBox; }
+    const BoundingBox& GetWorldBox() const { return m_worldBox; }
+    const BoundingBox& GetSubtreeBox() const { return m_subtreeBox; }
+    const BoundingSphere& GetSubtreeSphere() const { return m_subtreeSphere; }
+
+protected:
+    // Lists child without making this node its parent: the child keeps its own world transform and bounds
+    // changes below it stop there. The scene root keeps its group nodes this way.
+    void AppendDetachedChild(std::shared_ptr<SceneNode> child);
+
+private:
+    bool IsDirectChild(const std::shared_ptr<SceneNode>& node) const;
+    // Whether node is this node or lies anywhere below it.
+    bool IsInSubtree(const SceneNode* node) const;
+    void UpdateWorldBox();
+    void SetSubtreeBox(const BoundingBox& box);
+
+    std::vector<std::shared_ptr<SceneNode>> m_children;
+    std::weak_ptr<SceneNode> m_parent;
+    std::string m_name;
+    Mat4 m_toWorld;
+    Mat4 m_fromWorld;
+    Mat4 m_world;
+    Mat4 m_worldInverse;
+    Vec3 m_scale{1.0f, 1.0f, 1.0f};
+    Vec3 m_worldScale{1.0f, 1.0f, 1.0f};
+    uint32_t m_flags = SceneNodeFlag::All;
+    int32_t m_groupId = 0;
+    BoundingBox m_modelBox{{0.0f, 0.0f, 0.0f}, {0.1f, 0.1f, 0.1f}};
+    BoundingBox m_worldBox;
+    BoundingBox m_subtreeBox;
+    BoundingSphere m_subtreeSphere;
+};
