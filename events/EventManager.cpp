@@ -69,8 +69,13 @@ void EventManager::Dispatch(ListenerList& list, const IEventDataPtr& event)
 {
     struct DepthGuard
     {
+        EventManager& manager;
         ListenerList& list;
-        explicit DepthGuard(ListenerList& l) : list(l) { ++list.dispatchDepth; }
+        DepthGuard(EventManager& m, ListenerList& l) : manager(m), list(l)
+        {
+            ++list.dispatchDepth;
+            ++manager.m_dispatchDepth;
+        }
         ~DepthGuard()
         {
             if (--list.dispatchDepth == 0 && list.hasRemoved)
@@ -78,8 +83,14 @@ void EventManager::Dispatch(ListenerList& list, const IEventDataPtr& event)
                 std::erase_if(list.slots, [](const ListenerList::Slot& slot) { return slot.removed; });
                 list.hasRemoved = false;
             }
+            if (--manager.m_dispatchDepth == 0 && manager.m_dropEmptyEntries)
+            {
+                manager.m_dropEmptyEntries = false;
+                std::erase_if(manager.m_listeners,
+                              [](const auto& entry) { return entry.second.slots.empty(); });
+            }
         }
-    } guard(list);
+    } guard(*this, list);
 
     const size_t count = list.slots.size();
     for (size_t i = 0; i < count && i < list.slots.size(); ++i)
@@ -197,19 +208,24 @@ bool EventManager::AbortEvent(EventType type, bool allOfType)
 void EventManager::Clear()
 {
     ++m_clearCount;
-    const bool dispatching = std::any_of(m_listeners.begin(), m_listeners.end(),
-                                         [](const auto& entry) { return entry.second.dispatchDepth > 0; });
-    if (dispatching)
+    if (m_dispatchDepth > 0)
     {
-        // A running dispatch holds its list: the entries stay, every delegate is marked removed.
+        // A running dispatch holds its list and positions in it: the entries stay for now, and the delegates
+        // of lists being walked are only marked removed.
         for (auto& [type, list] : m_listeners)
         {
+            if (list.dispatchDepth == 0)
+            {
+                list.slots.clear();
+                continue;
+            }
             for (ListenerList::Slot& slot : list.slots)
             {
                 slot.removed = true;
             }
             list.hasRemoved = !list.slots.empty();
         }
+        m_dropEmptyEntries = true;
     }
     else
     {

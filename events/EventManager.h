@@ -54,5 +54,9 @@ private:
     std::mutex m_realtimeMutex;
     // Raised by Clear so that an Update in progress stops dispatching what was taken before.
     uint64_t m_clearCount = 0;
+    // Dispatches running on any list. A Clear during one leaves the entries in place until the outermost
+    // dispatch has finished, then drops those that are still empty.
+    int m_dispatchDepth = 0;
+    bool m_dropEmptyEntries = false;
     std::string m_name;
 };
