@@ -1,0 +1,1 @@
+"""Generators of the Skyvale demo content: textures, models, actor and world files."""
