@@ -12,10 +12,13 @@ FrustumCuller::FrustumCuller(const BoundingFrustum& frustum)
     const Vec3 x = ToVec3(rotation.r[0]);
     const Vec3 y = ToVec3(rotation.r[1]);
     const Vec3 z = ToVec3(rotation.r[2]);
+    const Vec3 nearNormal = -z;
+    const Vec3 farNormal = z;
+    const Vec3 right = x - z * frustum.RightSlope;
+    const Vec3 left = z * frustum.LeftSlope - x;
     const Vec3 top = y - z * frustum.TopSlope;
     const Vec3 bottom = z * frustum.BottomSlope - y;
-    const Vec3 normals[8] = {-z,  z,     x - z * frustum.RightSlope, z * frustum.LeftSlope - x, top, bottom,
-                             top, bottom};
+    const Vec3 normals[8] = {nearNormal, farNormal, right, left, top, bottom, top, bottom};
     const float offsets[8] = {frustum.Near, -frustum.Far, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i)
     {

@@ -236,6 +236,49 @@ TEST(BoundingOrientedBox, ContainsAlignedBoxes)
     }
 }
 
+// Projections of both boxes' corners onto an axis; disjoint intervals prove the boxes are apart.
+bool SeparatedAlong(const Vec3& axis, const Vec3 a[8], const Vec3 b[8])
+{
+    float aMin = Dot3(axis, a[0]);
+    float aMax = aMin;
+    float bMin = Dot3(axis, b[0]);
+    float bMax = bMin;
+    for (int i = 1; i < 8; ++i)
+    {
+        aMin = std::fmin(aMin, Dot3(axis, a[i]));
+        aMax = std::fmax(aMax, Dot3(axis, a[i]));
+        bMin = std::fmin(bMin, Dot3(axis, b[i]));
+        bMax = std::fmax(bMax, Dot3(axis, b[i]));
+    }
+    return aMax < bMin || bMax < aMin;
+}
+
+TEST(BoundingOrientedBox, BoxesApartOnlyAlongAnEdgeDirectionAreDisjoint)
+{
+    const BoundingOrientedBox turned{
+        {-2.5f, 2.5f, 0}, {1, 1, 1}, QuaternionRotationAxis({-1, 1, 0}, kPi / 3.0f)};
+    const BoundingBox box{{0, 0, 0}, {1, 1, 1}};
+    Vec3 turnedCorners[8];
+    Vec3 boxCorners[8];
+    turned.GetCorners(turnedCorners);
+    box.GetCorners(boxCorners);
+    // No face direction of either box separates them...
+    const Vec3 turnedZ = Rotate({0, 0, 1}, turned.Orientation);
+    const Vec3 faces[6] = {{1, 0, 0},
+                           {0, 1, 0},
+                           {0, 0, 1},
+                           Rotate({1, 0, 0}, turned.Orientation),
+                           Rotate({0, 1, 0}, turned.Orientation),
+                           turnedZ};
+    for (const Vec3& axis : faces)
+    {
+        ASSERT_FALSE(SeparatedAlong(axis, turnedCorners, boxCorners));
+    }
+    // ...but the direction across an edge of each does.
+    ASSERT_TRUE(SeparatedAlong(Cross3(turnedZ, {0, 0, 1}), turnedCorners, boxCorners));
+    ExpectContainment(turned.Contains(box), ContainmentType::Disjoint);
+}
+
 TEST(BoundingFrustum, FromPerspectiveMatrix)
 {
     struct Case
