@@ -1,0 +1,149 @@
+#include "actors/ActorFactory.h"
+
+#include "actors/EnemyComponent.h"
+#include "actors/OrientationRelationComponent.h"
+#include "actors/ParticleComponent.h"
+#include "actors/TransformComponent.h"
+#include "events/ActorEvents.h"
+#include "events/IEventManager.h"
+
+namespace
+{
+
+template <class T> void RegisterComponentClass(ActorFactory& factory)
+{
+    factory.RegisterComponent(T::Name, [] { return std::make_unique<T>(); });
+}
+
+} // namespace
+
+ActorFactory::ActorFactory()
+{
+    // Classes register in a fixed order: TransformComponent, MeshComponent, ParticleComponent,
+    // OrientationRelationComponent, EnemyComponent, CameraComponent, ShadowCameraComponent, LightComponent.
+    // The scene-node components take their places in that order once the rendering side provides them.
+    RegisterComponentClass<TransformComponent>(*this);
+    RegisterComponentClass<ParticleComponent>(*this);
+    RegisterComponentClass<OrientationRelationComponent>(*this);
+    RegisterComponentClass<EnemyComponent>(*this);
+}
+
+bool ActorFactory::RegisterComponent(const std::string& name, ComponentCreator creator)
+{
+    const ComponentId id = ComponentIdFromName(name);
+    if (!creator || m_componentCreators.contains(id))
+    {
+        return false;
+    }
+    m_componentCreators.emplace(id, std::move(creator));
+    m_componentNames.emplace(id, name);
+    return true;
+}
+
+std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pugi::xml_node overrides,
+                                                 const Mat4* initialTransform, ActorId actorId)
+{
+    pugi::xml_document document;
+    if (!document.load_file(resource.c_str()))
+    {
+        return nullptr;
+    }
+    const pugi::xml_node actorElement = document.child("Actor");
+    if (!actorElement)
+    {
+        return nullptr;
+    }
+    if (actorId == INVALID_ACTOR_ID)
+    {
+        actorId = ++m_lastActorId;
+    }
+
+    auto actor = std::make_shared<Actor>(actorId);
+    actor->RegisterEventTypes();
+    actor->SetName("NoName");
+    actor->SetType(actorElement.attribute("type").value());
+    actor->SetResource(actorElement.attribute("resource").value());
+
+    for (const pugi::xml_node child : actorElement.children())
+    {
+        const std::shared_ptr<ActorComponent> component = CreateComponent(child);
+        if (!component)
+        {
+            return nullptr;
+        }
+        actor->AddComponent(component);
+        component->SetOwner(actor);
+    }
+
+    if (overrides)
+    {
+        ModifyActor(actor, overrides);
+    }
+
+    if (initialTransform != nullptr)
+    {
+        if (const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(*actor))
+        {
+            Mat4 placed = transform->GetTransform();
+            placed.r[3] = initialTransform->r[3];
+            transform->SetTransform(placed);
+        }
+    }
+
+    for (const auto& [id, component] : actor->GetComponentsMap())
+    {
+        component->PostInit();
+    }
+
+    if (IEventManager* events = IEventManager::Get())
+    {
+        events->QueueEvent(std::make_shared<EvtData_New_Actor>(actor->GetId(), NO_VIEW_ID));
+    }
+    return actor;
+}
+
+std::shared_ptr<ActorComponent> ActorFactory::CreateComponent(pugi::xml_node node)
+{
+    const auto creator = m_componentCreators.find(ComponentIdFromName(node.name()));
+    if (creator == m_componentCreators.end())
+    {
+        return nullptr;
+    }
+    std::shared_ptr<ActorComponent> component = creator->second();
+    if (!component || !component->Init(node))
+    {
+        return nullptr;
+    }
+    return component;
+}
+
+void ActorFactory::ModifyActor(const std::shared_ptr<Actor>& actor, pugi::xml_node overrides)
+{
+    if (!actor)
+    {
+        return;
+    }
+    if (const pugi::xml_attribute name = overrides.attribute("name"))
+    {
+        actor->SetName(name.value());
+    }
+    for (const pugi::xml_node child : overrides.children())
+    {
+        if (child.type() != pugi::node_element)
+        {
+            continue;
+        }
+        if (const std::shared_ptr<ActorComponent> existing =
+                actor->GetComponent(ComponentIdFromName(child.name())).lock())
+        {
+            existing->Init(child);
+            existing->OnChanged();
+            continue;
+        }
+        if (const std::shared_ptr<ActorComponent> component = CreateComponent(child))
+        {
+            actor->AddComponent(component);
+            component->SetOwner(actor);
+        }
+    }
+}

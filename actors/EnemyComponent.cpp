@@ -1,0 +1,45 @@
+#include "actors/EnemyComponent.h"
+
+#include "actors/Actor.h"
+#include "actors/IEngineLogic.h"
+#include "actors/ParticleComponent.h"
+#include "actors/TransformComponent.h"
+#include "actors/XmlValues.h"
+
+bool EnemyComponent::Init(pugi::xml_node element)
+{
+    ReadXmlText(element, "EnemyTarget", m_targetName);
+    ReadXmlNumber(element, "EnemyForce", m_force);
+    return true;
+}
+
+void EnemyComponent::Update(const GameTimerDelta& delta)
+{
+    const float duration = static_cast<float>(delta.delta) / 1000000.0f;
+    const std::shared_ptr<IEngineLogic> logic = IEngineLogic::GetCurrent();
+    if (!logic || logic->GetState() != IEngineLogic::kRunningState)
+    {
+        return;
+    }
+    const std::shared_ptr<Actor> target = logic->GetActorByName(m_targetName).lock();
+    if (!target)
+    {
+        return;
+    }
+    const std::shared_ptr<Actor> owner = GetOwner().lock();
+    const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(owner);
+    const std::shared_ptr<TransformComponent> targetTransform = LockComponent<TransformComponent>(target);
+    if (!transform || !targetTransform)
+    {
+        return;
+    }
+    const Vec3 direction = Normalize3(targetTransform->GetPosition() - transform->GetPosition());
+    if (const std::shared_ptr<ParticleComponent> particle = LockComponent<ParticleComponent>(owner))
+    {
+        ParticleState& state = *particle->GetParticle();
+        state.forceAccumulator = direction * m_force;
+        state.Integrate(duration);
+        return;
+    }
+    transform->SetPosition(transform->GetPosition() + direction * duration);
+}

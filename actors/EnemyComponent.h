@@ -1,0 +1,30 @@
+#pragma once
+
+#include "actors/ActorComponent.h"
+
+#include <string>
+
+// Makes an actor pursue a target actor while the game runs: through its particle when it has one, else by
+// moving straight at one unit per millisecond.
+class EnemyComponent : public ActorComponent
+{
+public:
+    inline static const std::string Name{"EnemyComponent"};
+    static constexpr ComponentId Id = ComponentIdFromName("EnemyComponent");
+
+    void RegisterEventTypes() override {}
+    // Reads EnemyTarget and EnemyForce; always succeeds.
+    bool Init(pugi::xml_node element) override;
+    // Acts only in the logic's running state; does nothing while the target, or either transform, is
+    // missing.
+    void Update(const GameTimerDelta& delta) override;
+    pugi::xml_node ToXmlElement() override { return {}; }
+    const std::string& GetName() const override { return Name; }
+
+    const std::string& GetTargetName() const { return m_targetName; }
+    float GetForce() const { return m_force; }
+
+private:
+    std::string m_targetName = "NoTarget";
+    float m_force = 100.0f;
+};

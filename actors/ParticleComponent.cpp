@@ -1,0 +1,80 @@
+#include "actors/ParticleComponent.h"
+
+#include "actors/Actor.h"
+#include "actors/IEngineLogic.h"
+#include "actors/IParticleSystem.h"
+#include "actors/TransformComponent.h"
+#include "actors/XmlValues.h"
+#include "events/EventManager.h"
+#include "events/Events.h"
+
+#include <cmath>
+#include <limits>
+
+ParticleComponent::~ParticleComponent()
+{
+    if (const std::shared_ptr<IParticleSystem> physics = m_physics.lock())
+    {
+        physics->RemoveParticle(&m_particle);
+    }
+}
+
+bool ParticleComponent::Init(pugi::xml_node element)
+{
+    const std::shared_ptr<IEngineLogic> logic = IEngineLogic::GetCurrent();
+    const std::shared_ptr<IParticleSystem> physics = logic ? logic->GetPhysics() : nullptr;
+    if (!physics)
+    {
+        return false;
+    }
+
+    ParticleState read = m_particle;
+    read.velocity = {0.0f, 0.0f, 0.0f};
+    read.acceleration = {0.0f, 0.0f, 0.0f};
+    if (ReadXmlVector(element, "Velocity", read.velocity) == XmlValue::Malformed ||
+        ReadXmlVector(element, "Acceleration", read.acceleration) == XmlValue::Malformed)
+    {
+        return false;
+    }
+    float mass = read.inverseMass <= ParticleState::kImmovableInverseMass ? std::numeric_limits<float>::max()
+                                                                          : 1.0f / read.inverseMass;
+    if (ReadXmlNumber(element, "Mass", mass))
+    {
+        if (!(mass > 0.0f))
+        {
+            return false;
+        }
+        read.inverseMass = 1.0f / mass;
+    }
+    ReadXmlNumber(element, "Damping", read.damping);
+    ReadXmlNumber(element, "Radius", read.radius);
+    bool awake = read.awake;
+    ReadXmlFlag(element, "IsSleep", awake);
+    read.SetAwake(awake);
+    ReadXmlFlag(element, "CanSleep", read.canSleep);
+    if (!read.canSleep && !read.awake)
+    {
+        read.SetAwake(true);
+    }
+
+    m_particle = read;
+    m_physics = physics;
+    return true;
+}
+
+void ParticleComponent::PostInit()
+{
+    const std::shared_ptr<Actor> owner = GetOwner().lock();
+    if (!owner)
+    {
+        return;
+    }
+    if (const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(*owner))
+    {
+        m_particle.position = transform->GetPosition();
+    }
+    if (IEventManager* events = IEventManager::Get())
+    {
+        events->TriggerEvent(std::make_shared<EvtData_New_Particle_Component>(owner->GetId(), &m_particle));
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "actors/ActorComponent.h"
+#include "actors/ParticleState.h"
+
+#include <memory>
+#include <string>
+
+class IParticleSystem;
+
+// Point-mass dynamics for an actor. It does not integrate by itself: the enemy component drives it, and
+// the orientation relation component reads its velocity.
+class ParticleComponent : public ActorComponent
+{
+public:
+    inline static const std::string Name{"ParticleComponent"};
+    static constexpr ComponentId Id = ComponentIdFromName("ParticleComponent");
+
+    ~ParticleComponent() override;
+
+    void RegisterEventTypes() override {}
+    // Fails without a particle system to attach to, and on a malformed vector or a mass that is not a
+    // positive number; a failed Init changes nothing.
+    bool Init(pugi::xml_node element) override;
+    // Starts the particle at the actor's position and announces its state.
+    void PostInit() override;
+    pugi::xml_node ToXmlElement() override { return {}; }
+    const std::string& GetName() const override { return Name; }
+
+    ParticleState* GetParticle() { return &m_particle; }
+
+private:
+    ParticleState m_particle;
+    std::weak_ptr<IParticleSystem> m_physics;
+};

@@ -1,0 +1,145 @@
+#include "actors/XmlValues.h"
+
+#include "math/MathUtil.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+// A whole attribute value as a finite float: a number with nothing but whitespace around it.
+bool ParseWholeFloat(const char* text, float& value)
+{
+    char* end = nullptr;
+    const double parsed = std::strtod(text, &end);
+    if (end == text)
+    {
+        return false;
+    }
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
+    {
+        ++end;
+    }
+    const float narrowed = static_cast<float>(parsed);
+    if (*end != '\0' || !std::isfinite(narrowed))
+    {
+        return false;
+    }
+    value = narrowed;
+    return true;
+}
+
+} // namespace
+
+const char* XmlElementText(pugi::xml_node element)
+{
+    const pugi::xml_text text = element.text();
+    if (!text)
+    {
+        return nullptr;
+    }
+    return text.get();
+}
+
+bool ReadXmlNumber(pugi::xml_node parent, const char* name, float& value)
+{
+    const char* text = XmlElementText(parent.child(name));
+    if (text == nullptr)
+    {
+        return false;
+    }
+    const float narrowed = static_cast<float>(std::strtod(text, nullptr));
+    if (std::isfinite(narrowed))
+    {
+        value = narrowed;
+    }
+    return true;
+}
+
+bool ReadXmlInteger(pugi::xml_node parent, const char* name, int32_t& value)
+{
+    const pugi::xml_text text = parent.child(name).text();
+    if (!text)
+    {
+        return false;
+    }
+    value = text.as_int();
+    return true;
+}
+
+bool ReadXmlFlag(pugi::xml_node parent, const char* name, bool& value)
+{
+    const char* text = XmlElementText(parent.child(name));
+    if (text == nullptr)
+    {
+        return false;
+    }
+    const char first = text[0];
+    value = first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
+    return true;
+}
+
+bool ReadXmlText(pugi::xml_node parent, const char* name, std::string& value)
+{
+    const char* text = XmlElementText(parent.child(name));
+    if (text == nullptr)
+    {
+        return false;
+    }
+    value = text;
+    return true;
+}
+
+XmlValue ReadXmlVector(pugi::xml_node parent, const char* name, Vec3& value)
+{
+    const pugi::xml_node element = parent.child(name);
+    if (!element)
+    {
+        return XmlValue::Absent;
+    }
+    const pugi::xml_attribute x = element.attribute("x");
+    const pugi::xml_attribute y = element.attribute("y");
+    const pugi::xml_attribute z = element.attribute("z");
+    Vec3 read{};
+    if (!x || !y || !z || !ParseWholeFloat(x.value(), read.x) || !ParseWholeFloat(y.value(), read.y) ||
+        !ParseWholeFloat(z.value(), read.z))
+    {
+        return XmlValue::Malformed;
+    }
+    value = read;
+    return XmlValue::Read;
+}
+
+XmlValue ReadXmlAngleVector(pugi::xml_node parent, const char* name, Vec3& value)
+{
+    Vec3 degrees{};
+    const XmlValue result = ReadXmlVector(parent, name, degrees);
+    if (result == XmlValue::Read)
+    {
+        value = {DegreesToRadians(degrees.x), DegreesToRadians(degrees.y), DegreesToRadians(degrees.z)};
+    }
+    return result;
+}
+
+XmlValue ReadXmlColour(pugi::xml_node parent, const char* name, Vec3& value)
+{
+    const pugi::xml_node element = parent.child(name);
+    if (!element)
+    {
+        return XmlValue::Absent;
+    }
+    Vec3 read = value;
+    const char* channels[] = {"r", "g", "b"};
+    float* targets[] = {&read.x, &read.y, &read.z};
+    for (int i = 0; i < 3; ++i)
+    {
+        const pugi::xml_attribute attribute = element.attribute(channels[i]);
+        if (attribute && !ParseWholeFloat(attribute.value(), *targets[i]))
+        {
+            return XmlValue::Malformed;
+        }
+    }
+    value = read;
+    return XmlValue::Read;
+}

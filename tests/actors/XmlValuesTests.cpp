@@ -1,0 +1,154 @@
+#include "actors/XmlValues.h"
+
+#include "ActorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace
+{
+
+struct NumberCase
+{
+    const char* xml;
+    bool present;
+    float expected;
+};
+
+TEST(XmlValuesTest, NumbersReadTheLeadingDecimalNumber)
+{
+    const NumberCase cases[] = {
+        {"<C><V>0.9</V></C>", true, 0.9f},
+        {"<C><V>  -2.5e1xyz</V></C>", true, -25.0f},
+        {"<C><V>abc</V></C>", true, 0.0f},
+        {"<C><V><![CDATA[3.5]]></V></C>", true, 3.5f},
+        {"<C><V/></C>", false, 7.0f},
+        {"<C><V>   </V></C>", false, 7.0f},
+        {"<C><W>1</W></C>", false, 7.0f},
+        // Does not fit a float: the current value stays.
+        {"<C><V>1e60</V></C>", true, 7.0f},
+    };
+    for (const NumberCase& c : cases)
+    {
+        SCOPED_TRACE(c.xml);
+        pugi::xml_document document;
+        float value = 7.0f;
+        EXPECT_EQ(ReadXmlNumber(ParseElement(document, c.xml), "V", value), c.present);
+        EXPECT_FLOAT_EQ(value, c.expected);
+    }
+}
+
+TEST(XmlValuesTest, FlagsAreTrueOnlyForTheirFirstCharacter)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true},  {"true", true},   {"T", true},   {"yes", true}, {"Y", true},
+        {"0", false}, {"false", false}, {"no", false}, {"2", false},  {" true", false},
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE(text);
+        pugi::xml_document document;
+        bool value = !expected;
+        EXPECT_TRUE(
+            ReadXmlFlag(ParseElement(document, std::string("<C><F>") + text + "</F></C>"), "F", value));
+        EXPECT_EQ(value, expected);
+    }
+    pugi::xml_document document;
+    bool unchanged = true;
+    EXPECT_FALSE(ReadXmlFlag(ParseElement(document, "<C/>"), "F", unchanged));
+    EXPECT_TRUE(unchanged);
+}
+
+TEST(XmlValuesTest, IntegersTakeDecimalOrHexAndSaturate)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"42", 42},
+        {" -17", -17},
+        {"0x400", 1024},
+        {"99999999999", std::numeric_limits<int32_t>::max()},
+        {"-99999999999", std::numeric_limits<int32_t>::min()},
+        {"none", 0},
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE(text);
+        pugi::xml_document document;
+        int32_t value = 5;
+        EXPECT_TRUE(
+            ReadXmlInteger(ParseElement(document, std::string("<C><I>") + text + "</I></C>"), "I", value));
+        EXPECT_EQ(value, expected);
+    }
+}
+
+TEST(XmlValuesTest, TextIsTakenAsWrittenAndAbsentTextKeepsTheValue)
+{
+    pugi::xml_document document;
+    const pugi::xml_node element = ParseElement(document, "<C><T>planet one</T><E/></C>");
+    std::string value = "before";
+    EXPECT_TRUE(ReadXmlText(element, "T", value));
+    EXPECT_EQ(value, "planet one");
+    EXPECT_FALSE(ReadXmlText(element, "E", value));
+    EXPECT_FALSE(ReadXmlText(element, "Missing", value));
+    EXPECT_EQ(value, "planet one");
+}
+
+struct VectorCase
+{
+    const char* xml;
+    XmlValue result;
+    Vec3 expected;
+};
+
+TEST(XmlValuesTest, VectorsNeedThreeNumericCoordinates)
+{
+    const Vec3 before{9.0f, 9.0f, 9.0f};
+    const VectorCase cases[] = {
+        {"<C><P x='1' y='-2.5' z=' 3 '/></C>", XmlValue::Read, {1.0f, -2.5f, 3.0f}},
+        {"<C/>", XmlValue::Absent, before},
+        {"<C><P x='1' y='2'/></C>", XmlValue::Malformed, before},
+        {"<C><P x='1' y='two' z='3'/></C>", XmlValue::Malformed, before},
+        {"<C><P x='1' y='2' z=''/></C>", XmlValue::Malformed, before},
+        {"<C><P x='1' y='2' z='3m'/></C>", XmlValue::Malformed, before},
+        {"<C><P x='1' y='2' z='nan'/></C>", XmlValue::Malformed, before},
+        {"<C><P x='1e99' y='2' z='3'/></C>", XmlValue::Malformed, before},
+    };
+    for (const VectorCase& c : cases)
+    {
+        SCOPED_TRACE(c.xml);
+        pugi::xml_document document;
+        Vec3 value = before;
+        EXPECT_EQ(ReadXmlVector(ParseElement(document, c.xml), "P", value), c.result);
+        EXPECT_EQ(value, c.expected);
+    }
+}
+
+TEST(XmlValuesTest, AngleVectorsConvertOnlyWhatWasRead)
+{
+    pugi::xml_document document;
+    Vec3 value{0.5f, 0.5f, 0.5f};
+    EXPECT_EQ(ReadXmlAngleVector(ParseElement(document, "<C><A x='90' y='-180' z='0'/></C>"), "A", value),
+              XmlValue::Read);
+    EXPECT_FLOAT_EQ(value.x, 90.0f * 0.017453292f);
+    EXPECT_FLOAT_EQ(value.y, -180.0f * 0.017453292f);
+    EXPECT_FLOAT_EQ(value.z, 0.0f);
+
+    Vec3 kept{0.5f, 0.5f, 0.5f};
+    EXPECT_EQ(ReadXmlAngleVector(ParseElement(document, "<C/>"), "A", kept), XmlValue::Absent);
+    EXPECT_EQ(kept, (Vec3{0.5f, 0.5f, 0.5f}));
+}
+
+TEST(XmlValuesTest, ColoursKeepMissingChannelsAndRejectNonNumericOnes)
+{
+    pugi::xml_document document;
+    Vec3 colour{0.1f, 0.2f, 0.3f};
+    EXPECT_EQ(ReadXmlColour(ParseElement(document, "<C><Col g='0.8'/></C>"), "Col", colour), XmlValue::Read);
+    EXPECT_EQ(colour, (Vec3{0.1f, 0.8f, 0.3f}));
+    EXPECT_EQ(ReadXmlColour(ParseElement(document, "<C><Col r='1' b='blue'/></C>"), "Col", colour),
+              XmlValue::Malformed);
+    EXPECT_EQ(colour, (Vec3{0.1f, 0.8f, 0.3f}));
+}
+
+} // namespace
