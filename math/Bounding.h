@@ -30,7 +30,8 @@ struct BoundingBox
     Vec3 Max() const;
     // Corners in the order (−,−,+) (+,−,+) (+,+,+) (−,+,+) (−,−,−) (+,−,−) (+,+,−) (−,+,−) of the extents.
     void GetCorners(Vec3 out[8]) const;
-    // The eight corners transformed by m (w divide included) and the smallest box around them.
+    // The eight corners transformed by m (w divide included) and the smallest box around them. An affine m
+    // takes a shortcut with the same result.
     BoundingBox Transform(const Mat4& m) const;
 
     // Points on the surface count as inside.
@@ -62,7 +63,9 @@ struct BoundingOrientedBox
     static BoundingOrientedBox CreateFromBoundingBox(const BoundingBox& box);
 
     // Places the box by m, which may hold rotation, uniform scale and translation; the largest row scale of m
-    // scales the extents (a non-uniform scale therefore gives a box that still encloses the result).
+    // scales the extents (a non-uniform scale therefore gives a box that still encloses the result). The
+    // rotation comes from Decompose, so a mirroring matrix turns the box without mirroring it, and a matrix
+    // flattened on two axes leaves the orientation unchanged.
     BoundingOrientedBox Transform(const Mat4& m) const;
     // Same corner order as BoundingBox::GetCorners, in world space.
     void GetCorners(Vec3 out[8]) const;
@@ -85,11 +88,13 @@ struct BoundingFrustum
     float Far = 1.0f;
 
     // The frustum of a left-handed perspective projection, in view space (origin 0, identity orientation):
-    // the slopes and near/far are recovered by unprojecting the clip-space corners through its inverse.
+    // the slopes and near/far are recovered by unprojecting clip-space points through its inverse. A singular
+    // projection has no inverse and gives the default frustum (slopes ±1, near 0, far 1).
     static BoundingFrustum CreateFromMatrix(const Mat4& projection);
 
     // Places the frustum by world (rotation, uniform scale, translation): the origin is transformed, the
-    // orientation is composed with world's rotation, and Near/Far are multiplied by the largest row scale.
+    // orientation is composed with world's rotation, and Near/Far are multiplied by the largest row scale;
+    // the slopes are kept. The rotation is taken as BoundingOrientedBox::Transform takes it.
     BoundingFrustum Transform(const Mat4& world) const;
     // Near corners (right-top, right-bottom, left-bottom, left-top) then the far corners in the same order.
     void GetCorners(Vec3 out[8]) const;
@@ -102,6 +107,7 @@ struct BoundingFrustum
     bool Contains(const Vec3& point) const;
     // Disjoint when the box lies entirely outside one plane, Contains when it lies inside all six, otherwise
     // Intersects. A box near an edge but outside the frustum may still report Intersects (conservative).
+    // To test many boxes against one frustum, build a FrustumCuller once instead.
     ContainmentType Contains(const BoundingBox& box) const;
     bool Intersects(const BoundingBox& box) const;
 };
