@@ -1,10 +1,12 @@
 #include "app/Application.h"
 
 #include "app/WindowRegistry.h"
+#include "app/WindowSurface.h"
 #include "events/EventManager.h"
 #include "events/EventTypeRegistry.h"
 #include "events/WindowEvents.h"
 #include "platform/win32/MessageQueue.h"
+#include "platform/win32/Window.h"
 
 namespace
 {
@@ -38,6 +40,28 @@ bool Application::Init(const ApplicationOptions& options)
 
     RegisterEventTypes();
     RegisterListeners();
+    return true;
+}
+
+bool Application::Run(const WindowSource& currentWindow)
+{
+    if (!currentWindow)
+        return true;
+    if (const std::shared_ptr<WindowSurface> window = currentWindow())
+    {
+        const HWND handle = window->GetHwnd();
+        ShowWindow(handle, SW_SHOW);
+        SetForegroundWindow(handle);
+        SetFocus(handle);
+    }
+    // Frames come from paint messages, which keep coming while the window is registered and visible;
+    // once they stop the queue runs empty and the loop ends.
+    for (;;)
+    {
+        const std::shared_ptr<WindowSurface> window = currentWindow();
+        if (!window || !window->PumpMessage())
+            break;
+    }
     return true;
 }
 

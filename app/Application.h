@@ -5,9 +5,15 @@
 #include "events/EventData.h"
 #include "platform/win32/WinTypes.h"
 
+#include <functional>
 #include <memory>
 
 class EventManager;
+class WindowSurface;
+
+// The window the main loop pumps, asked for on every turn: whoever holds the window (the renderer)
+// answers, and an empty answer ends the loop.
+using WindowSource = std::function<std::shared_ptr<WindowSurface>()>;
 
 // The process's one application object: the frame timer, the global event manager and the options.
 // Every paint message becomes one timer tick, one update-tick event and one rendered frame.
@@ -23,6 +29,10 @@ public:
 
     // Starts the timer, copies the options and creates the global event manager "Tessarine Event Mgr".
     bool Init(const ApplicationOptions& options);
+
+    // Shows the window, brings it to the front with the keyboard focus, then pumps one message per
+    // turn until the window's queue is empty or holds the quit message. Always true.
+    bool Run(const WindowSource& currentWindow);
 
     virtual void RegisterEventTypes();
     virtual void RegisterListeners();

@@ -1,0 +1,229 @@
+#include "app/WindowSurface.h"
+
+#include "app/WindowProcedure.h"
+#include "app/WindowRegistry.h"
+#include "events/EventTypeRegistry.h"
+#include "events/IEventManager.h"
+#include "events/InputEvents.h"
+#include "events/WindowEvents.h"
+#include "platform/win32/MessageBox.h"
+#include "platform/win32/MessageQueue.h"
+#include "platform/win32/Window.h"
+
+#include <cstdint>
+
+namespace
+{
+static_assert(sizeof(WNDCLASSEXW) == 80, "the class structure has Win32's 64-bit size");
+
+// The class is registered by the first window and unregistered with it; a later window registers it again.
+bool g_classRegistered = false;
+
+void Trigger(const IEventDataPtr& event)
+{
+    if (IEventManager* manager = IEventManager::Get())
+        manager->TriggerEvent(event);
+}
+
+int Centre(int screen, int window)
+{
+    const int64_t position = (static_cast<int64_t>(screen) - window) / 2;
+    return position < 1 ? 0 : static_cast<int>(position);
+}
+} // namespace
+
+WindowSurface::~WindowSurface()
+{
+    if (m_hwnd != 0)
+        DestroyWindow(m_hwnd);
+    if (UnregisterClassW(m_windowClassName.c_str(), m_moduleInstance))
+        g_classRegistered = false;
+}
+
+void WindowSurface::OnDpiChanged(float scale)
+{
+    Trigger(std::make_shared<EvtData_DPI_Scale>(scale));
+}
+
+void WindowSurface::OnClose(int32_t flag)
+{
+    Trigger(std::make_shared<EvtData_Window_Close>(flag, m_hwnd));
+}
+
+void WindowSurface::OnSize(int32_t width, int32_t height, int32_t sizeState)
+{
+    m_width = width;
+    m_height = height;
+    if ((m_minimized || m_maximized) && sizeState == SIZE_STATE_RESTORED)
+    {
+        m_minimized = false;
+        m_maximized = false;
+        Trigger(std::make_shared<EvtData_Resize_Window>(width, height, SIZE_STATE_RESTORED));
+    }
+    if (!m_minimized && sizeState == SIZE_STATE_MINIMIZED)
+    {
+        m_minimized = true;
+        m_maximized = false;
+        Trigger(std::make_shared<EvtData_Resize_Window>(width, height, SIZE_STATE_MINIMIZED));
+    }
+    if (!m_maximized && sizeState == SIZE_STATE_MAXIMIZED)
+    {
+        m_minimized = false;
+        m_maximized = true;
+        Trigger(std::make_shared<EvtData_Resize_Window>(width, height, SIZE_STATE_MAXIMIZED));
+    }
+}
+
+void WindowSurface::OnMinimizeWindow(int32_t width, int32_t height, int32_t sizeState)
+{
+    Trigger(std::make_shared<EvtData_Minimize_Window>(width, height, sizeState));
+}
+
+void WindowSurface::OnMaximizeWindow(int32_t width, int32_t height, int32_t sizeState)
+{
+    Trigger(std::make_shared<EvtData_Maximize_Window>(width, height, sizeState));
+}
+
+void WindowSurface::OnRestoreWindow(int32_t width, int32_t height, int32_t sizeState)
+{
+    Trigger(std::make_shared<EvtData_Restore_Window>(width, height, sizeState));
+}
+
+void WindowSurface::OnKeyPressed(const KeyEventArgs& args)
+{
+    Trigger(std::make_shared<EvtData_Key_Pressed_Event>(args));
+}
+
+void WindowSurface::OnKeyReleased(const KeyEventArgs& args)
+{
+    Trigger(std::make_shared<EvtData_Key_Released_Event>(args));
+}
+
+void WindowSurface::OnMouseMotion(MouseMotionEventArgs args)
+{
+    args.relativeX = args.x - m_lastMouseX;
+    args.relativeY = args.y - m_lastMouseY;
+    m_lastMouseX = args.x;
+    m_lastMouseY = args.y;
+    Trigger(std::make_shared<EvtData_Mouse_Motion>(args));
+}
+
+void WindowSurface::OnMouseButtonPressed(const MouseButtonEventArgs& args)
+{
+    Trigger(std::make_shared<EvtData_Mouse_Button_Pressed>(args));
+}
+
+void WindowSurface::OnMouseButtonReleased(const MouseButtonEventArgs& args)
+{
+    Trigger(std::make_shared<EvtData_Mouse_Button_Released>(args));
+}
+
+void WindowSurface::OnMouseWheel(const MouseWheelEventArgs& args)
+{
+    Trigger(std::make_shared<EvtData_Mouse_Wheel>(args));
+}
+
+bool WindowSurface::Create(const WindowDescription& description)
+{
+    m_moduleInstance = description.moduleInstance;
+    m_windowClassName = description.wideWindowClassName;
+    m_title = description.wideTitle;
+    m_width = description.width;
+    m_height = description.height;
+    m_fullScreen = description.options.FullScreen;
+
+    if (!g_classRegistered)
+    {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(WNDCLASSEXW);
+        windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = WindowProcedure;
+        windowClass.hInstance = m_moduleInstance;
+        windowClass.hIcon = LoadIconW(m_moduleInstance, nullptr);
+        windowClass.hIconSm = LoadIconW(m_moduleInstance, nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = BrushFromColorIndex(COLOR_WINDOW + 1);
+        windowClass.lpszClassName = m_windowClassName.c_str();
+        g_classRegistered = RegisterClassExW(&windowClass) != 0;
+    }
+
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+
+    if (description.windowed)
+    {
+        RECT rect{0, 0, m_width, m_height};
+        AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+        const int width = rect.right - rect.left;
+        const int height = rect.bottom - rect.top;
+        m_hwnd = CreateWindowExW(0, m_windowClassName.c_str(), m_windowClassName.c_str(), WS_OVERLAPPEDWINDOW,
+                                 Centre(screenWidth, width), Centre(screenHeight, height), width, height, 0,
+                                 nullptr, m_moduleInstance, nullptr);
+    }
+    else
+    {
+        DEVMODEW mode{};
+        mode.dmSize = sizeof(mode);
+        mode.dmPelsWidth = static_cast<DWORD>(m_width);
+        mode.dmPelsHeight = static_cast<DWORD>(m_height);
+        mode.dmBitsPerPel = 32;
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN);
+        m_hwnd = CreateWindowExW(WS_EX_APPWINDOW, m_windowClassName.c_str(), m_windowClassName.c_str(),
+                                 WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, m_width, m_height, 0,
+                                 nullptr, m_moduleInstance, nullptr);
+    }
+    // A full-screen window that could not be created is as fatal as a windowed one: without a
+    // window there is nothing to render into.
+    if (m_hwnd == 0)
+    {
+        MessageBoxW(0, L"Could not create the render window.", L"Error", MB_OK | MB_ICONERROR);
+        return false;
+    }
+
+    m_dpiScale = static_cast<float>(GetDpiForWindow(m_hwnd)) / 96.0f;
+    RegisterEventTypes();
+    return true;
+}
+
+void WindowSurface::RegisterEventTypes()
+{
+    RegisterEventType<EvtData_Window_Close>();
+    RegisterEventType<EvtData_Paint>();
+    RegisterEventType<EvtData_Resize_Window>();
+    RegisterEventType<EvtData_Minimize_Window>();
+    RegisterEventType<EvtData_Maximize_Window>();
+    RegisterEventType<EvtData_Restore_Window>();
+    RegisterEventType<EvtData_DPI_Scale>();
+    RegisterEventType<EvtData_Key_Pressed_Event>();
+    RegisterEventType<EvtData_Key_Released_Event>();
+    RegisterEventType<EvtData_Mouse_Motion>();
+    RegisterEventType<EvtData_Mouse_Button_Pressed>();
+    RegisterEventType<EvtData_Mouse_Button_Released>();
+    RegisterEventType<EvtData_Mouse_Wheel>();
+    RegisterEventType<EvtData_OS_Message>();
+}
+
+void WindowSurface::OnOSMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Trigger(std::make_shared<EvtData_OS_Message>(window, message, wParam, lParam));
+}
+
+bool WindowSurface::PumpMessage()
+{
+    MSG msg{};
+    if (!PeekMessageW(&msg, m_hwnd, 0, 0, PM_REMOVE))
+        return false;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    return msg.message != WM_QUIT;
+}
+
+std::shared_ptr<WindowSurface> CreateWindowSurface(const WindowDescription& description)
+{
+    auto surface = std::make_shared<WindowSurface>();
+    if (!surface->Create(description))
+        return nullptr;
+    RegisterWindowSurface(surface, surface->GetHwnd(), surface->GetTitle());
+    return surface;
+}

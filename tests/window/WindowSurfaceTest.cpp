@@ -1,0 +1,503 @@
+#include "OffscreenVideo.h"
+
+#include "app/Application.h"
+#include "app/WindowProcedure.h"
+#include "app/WindowRegistry.h"
+#include "app/WindowSurface.h"
+#include "events/IEventManager.h"
+#include "events/InputEvents.h"
+#include "events/WindowEvents.h"
+#include "platform/win32/Keyboard.h"
+#include "platform/win32/MessageQueue.h"
+#include "platform/win32/Mouse.h"
+#include "platform/win32/Window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+::testing::Environment* const g_video = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
+
+constexpr EventType kRecordedTypes[] = {
+    EvtData_Paint::sk_EventType,
+    EvtData_Update_Tick::sk_EventType,
+    EvtData_Window_Close::sk_EventType,
+    EvtData_Resize_Window::sk_EventType,
+    EvtData_DPI_Scale::sk_EventType,
+    EvtData_OS_Message::sk_EventType,
+    EvtData_Key_Pressed_Event::sk_EventType,
+    EvtData_Key_Released_Event::sk_EventType,
+    EvtData_Mouse_Motion::sk_EventType,
+    EvtData_Mouse_Button_Pressed::sk_EventType,
+    EvtData_Mouse_Button_Released::sk_EventType,
+    EvtData_Mouse_Wheel::sk_EventType,
+};
+
+// Keeps every event of the window and the frame, in order, and runs a hook on each update tick.
+class EventRecorder
+{
+public:
+    void OnEvent(IEventDataPtr event)
+    {
+        events.push_back(event);
+        if (event->GetEventType() == EvtData_Update_Tick::sk_EventType && onTick)
+            onTick(++ticks);
+    }
+
+    template <class T> std::vector<std::shared_ptr<T>> Of() const
+    {
+        std::vector<std::shared_ptr<T>> found;
+        for (const IEventDataPtr& event : events)
+        {
+            if (event->GetEventType() == T::sk_EventType)
+                found.push_back(std::static_pointer_cast<T>(event));
+        }
+        return found;
+    }
+
+    std::vector<IEventDataPtr> events;
+    std::function<void(int)> onTick;
+    int ticks = 0;
+};
+
+class WindowSurfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_application = std::make_unique<Application>(nullptr);
+        ASSERT_TRUE(m_application->Init(ApplicationOptions{}));
+        for (EventType type : kRecordedTypes)
+            IEventManager::Get()->AddListener(MakeDelegate(&m_recorder, &EventRecorder::OnEvent), type);
+
+        m_surface = CreateWindowSurface(Description(true));
+        ASSERT_TRUE(m_surface);
+        m_hwnd = m_surface->GetHwnd();
+        ShowWindow(m_hwnd, SW_SHOW);
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        MessageQueue::Get().Clear();
+        KeyboardState::Get().Clear();
+        // Input tests pump without frames; the frame tests invalidate the window again.
+        ValidateRect(m_hwnd, nullptr);
+    }
+
+    void TearDown() override
+    {
+        SetViewMessageOffer(nullptr);
+        m_surface.reset();
+        m_application.reset();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        MessageQueue::Get().Clear();
+        KeyboardState::Get().Clear();
+    }
+
+    static WindowDescription Description(bool windowed)
+    {
+        WindowDescription description;
+        description.title = "Skyvale";
+        description.wideTitle = L"Skyvale";
+        description.windowClassName = "MyTestWindowsClass";
+        description.wideWindowClassName = L"MyTestWindowsClass";
+        description.width = 320;
+        description.height = 200;
+        description.windowed = windowed;
+        description.options.Width = 320;
+        description.options.Height = 200;
+        description.options.FullScreen = !windowed;
+        return description;
+    }
+
+    Uint32 SdlId() const { return SDL_GetWindowID(GetSdlWindow(m_hwnd)); }
+
+    void PushKey(Uint32 type, SDL_Scancode scancode, bool repeat = false) const
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = SdlId();
+        event.key.repeat = repeat ? 1 : 0;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+    }
+
+    void PushMotion(int x, int y) const
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SdlId();
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    }
+
+    void PushButton(Uint32 type, Uint8 button, int x, int y) const
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = SdlId();
+        event.button.button = button;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+
+    void PushWheel(int notches, int x, int y) const
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = SdlId();
+        event.wheel.y = notches;
+        event.wheel.preciseY = static_cast<float>(notches);
+        event.wheel.mouseX = x;
+        event.wheel.mouseY = y;
+        SDL_PushEvent(&event);
+    }
+
+    void PushWindowEvent(Uint8 kind, int data1 = 0, int data2 = 0) const
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SdlId();
+        event.window.event = kind;
+        event.window.data1 = data1;
+        event.window.data2 = data2;
+        SDL_PushEvent(&event);
+    }
+
+    // Pumps the window's messages as the main loop does, but skips frames: a due paint is validated.
+    void PumpInput()
+    {
+        for (int guard = 0; guard < 1000; ++guard)
+        {
+            MSG next{};
+            if (!PeekMessageW(&next, m_hwnd, 0, 0, PM_NOREMOVE))
+                return;
+            if (next.message == WM_PAINT)
+            {
+                ValidateRect(m_hwnd, nullptr);
+                continue;
+            }
+            ASSERT_TRUE(m_surface->PumpMessage());
+        }
+        FAIL() << "the queue did not run empty";
+    }
+
+    // Runs the main loop; a loop that does not end by itself is cut off as a failure.
+    bool Run()
+    {
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        const std::shared_ptr<WindowSurface> surface = m_surface;
+        int turns = 0;
+        const bool result = m_application->Run([surface, &turns]() -> std::shared_ptr<WindowSurface>
+                                               { return ++turns < 10000 ? surface : nullptr; });
+        EXPECT_LT(turns, 10000) << "the loop did not end by itself";
+        return result;
+    }
+
+    std::unique_ptr<Application> m_application;
+    EventRecorder m_recorder;
+    std::shared_ptr<WindowSurface> m_surface;
+    HWND m_hwnd = 0;
+};
+
+TEST_F(WindowSurfaceTest, WindowIsRegisteredCentredAndCaptionedWithTheClassName)
+{
+    EXPECT_EQ(FindWindowSurface(m_hwnd), m_surface);
+    EXPECT_STREQ(SDL_GetWindowTitle(GetSdlWindow(m_hwnd)), "MyTestWindowsClass");
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(m_hwnd, &client));
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 200);
+    EXPECT_EQ(m_surface->GetWidth(), 320);
+    EXPECT_EQ(m_surface->GetHeight(), 200);
+    EXPECT_FLOAT_EQ(m_surface->GetDpiScale(), 1.0f);
+    EXPECT_FALSE(m_surface->IsFullScreen());
+
+    // The outer window (client plus frame) is centred on the screen.
+    RECT outer{0, 0, 320, 200};
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+    POINT origin{0, 0};
+    ClientToScreen(m_hwnd, &origin);
+    const int left = origin.x + outer.left;
+    const int top = origin.y + outer.top;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_LE(std::abs(2 * left + (outer.right - outer.left) - screenWidth), 1);
+    EXPECT_LE(std::abs(2 * top + (outer.bottom - outer.top) - screenHeight), 1);
+}
+
+TEST_F(WindowSurfaceTest, FullScreenWindowIsAPopUpAtTheOriginInTheDisplayMode)
+{
+    const auto fullScreen = CreateWindowSurface(Description(false));
+    ASSERT_TRUE(fullScreen);
+    EXPECT_TRUE(fullScreen->IsFullScreen());
+    SDL_Window* window = GetSdlWindow(fullScreen->GetHwnd());
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS, 0u);
+    SDL_DisplayMode mode{};
+    ASSERT_EQ(SDL_GetWindowDisplayMode(window, &mode), 0);
+    EXPECT_EQ(mode.w, 320);
+    EXPECT_EQ(mode.h, 200);
+    ChangeDisplaySettingsW(nullptr, 0);
+}
+
+TEST_F(WindowSurfaceTest, ASecondSurfaceAfterTheFirstIsGoneStillGetsItsWindow)
+{
+    m_surface.reset();
+    EXPECT_FALSE(IsWindow(m_hwnd)) << "the destructor destroys the window";
+    m_surface = CreateWindowSurface(Description(true));
+    ASSERT_TRUE(m_surface) << "the class was unregistered with the first window and must be registered again";
+    m_hwnd = m_surface->GetHwnd();
+}
+
+TEST_F(WindowSurfaceTest, EachPaintGivesExactlyOneUpdateTickUntilEscapeEndsTheLoop)
+{
+    m_recorder.onTick = [this](int tick)
+    {
+        if (tick == 5)
+            PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    };
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(m_recorder.Of<EvtData_Paint>().size(), 5u);
+    EXPECT_EQ(m_recorder.Of<EvtData_Update_Tick>().size(), 5u);
+    EXPECT_EQ(FindWindowSurface(m_hwnd), nullptr) << "escape takes the window out of the registry";
+    const auto pressed = m_recorder.Of<EvtData_Key_Pressed_Event>();
+    ASSERT_EQ(pressed.size(), 1u) << "escape still raises its own key event";
+    EXPECT_EQ(pressed[0]->GetArgs().keyCode, VK_ESCAPE);
+    EXPECT_EQ(pressed[0]->GetArgs().character, 0x1B);
+
+    // The ticks carry the timer: totals grow and each is the sum of the deltas.
+    int64_t sum = 0;
+    for (const auto& tick : m_recorder.Of<EvtData_Update_Tick>())
+    {
+        sum += tick->GetDelta().delta;
+        EXPECT_GE(tick->GetDelta().delta, 0);
+    }
+    EXPECT_EQ(m_recorder.Of<EvtData_Update_Tick>().back()->GetDelta().total, sum);
+}
+
+TEST_F(WindowSurfaceTest, CloseHidesTheWindowPostsQuitAndEndsTheLoop)
+{
+    m_recorder.onTick = [this](int tick)
+    {
+        if (tick == 3)
+            PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    };
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(m_recorder.Of<EvtData_Update_Tick>().size(), 3u);
+    const auto closes = m_recorder.Of<EvtData_Window_Close>();
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0]->GetFlag(), 1);
+    EXPECT_EQ(closes[0]->GetHwnd(), m_hwnd);
+    EXPECT_FALSE(IsWindowVisible(m_hwnd));
+    MSG quit{};
+    ASSERT_TRUE(PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 0u);
+}
+
+TEST_F(WindowSurfaceTest, KeyEventsFollowTheCharacterRules)
+{
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_A);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_A, true);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_A);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_LSHIFT);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_F1);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_Z);
+    PumpInput();
+
+    struct Expected
+    {
+        int32_t key;
+        int32_t character;
+        int32_t pressed;
+        bool shift;
+    };
+    const Expected expected[] = {
+        {VK_SHIFT, 0, 1, true},  {'A', 'A', 1, true},  {'A', 'A', 1, true},  {'A', 'A', 0, true},
+        {VK_SHIFT, 0, 0, false}, {VK_F1, 0, 1, false}, {'Z', 'z', 0, false},
+    };
+    std::vector<KeyEventArgs> keys;
+    for (const IEventDataPtr& event : m_recorder.events)
+    {
+        if (event->GetEventType() == EvtData_Key_Pressed_Event::sk_EventType)
+            keys.push_back(std::static_pointer_cast<EvtData_Key_Pressed_Event>(event)->GetArgs());
+        if (event->GetEventType() == EvtData_Key_Released_Event::sk_EventType)
+            keys.push_back(std::static_pointer_cast<EvtData_Key_Released_Event>(event)->GetArgs());
+    }
+    ASSERT_EQ(keys.size(), std::size(expected));
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(keys[i].keyCode, expected[i].key);
+        EXPECT_EQ(keys[i].character, expected[i].character);
+        EXPECT_EQ(keys[i].pressed, expected[i].pressed);
+        EXPECT_EQ(keys[i].shift, expected[i].shift);
+        EXPECT_FALSE(keys[i].control);
+        EXPECT_FALSE(keys[i].alt);
+    }
+}
+
+TEST_F(WindowSurfaceTest, KeyDownWithoutAQueuedCharacterHasNone)
+{
+    SendMessageW(m_hwnd, WM_KEYDOWN, 'A', 0);
+    const auto pressed = m_recorder.Of<EvtData_Key_Pressed_Event>();
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0]->GetArgs().character, 0);
+}
+
+TEST_F(WindowSurfaceTest, EscapeRemovesTheWindowAndLaterMessagesRaiseNothing)
+{
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(m_surface->PumpMessage());
+    EXPECT_EQ(FindWindowSurface(m_hwnd), nullptr);
+    const size_t raised = m_recorder.events.size();
+    EXPECT_EQ(m_recorder.Of<EvtData_Key_Pressed_Event>().size(), 1u);
+
+    PushKey(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_B);
+    PushMotion(3, 4);
+    InvalidateRect(m_hwnd, nullptr, FALSE);
+    int pumped = 0;
+    while (m_surface->PumpMessage())
+        ASSERT_LT(++pumped, 100) << "an unregistered window must stop getting paints";
+    EXPECT_EQ(m_recorder.events.size(), raised) << "no events, not even OS messages or paints";
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, m_hwnd, 0, 0, PM_NOREMOVE))
+        << "the default handling validated the window";
+}
+
+TEST_F(WindowSurfaceTest, MouseEventsCarryClientPositionsCaptureAndNotches)
+{
+    PushMotion(10, 20);
+    PushMotion(15, 18);
+    PumpInput();
+    const auto motion = m_recorder.Of<EvtData_Mouse_Motion>();
+    ASSERT_EQ(motion.size(), 2u);
+    EXPECT_EQ(motion[0]->GetArgs().relativeX, 10);
+    EXPECT_EQ(motion[0]->GetArgs().relativeY, 20);
+    EXPECT_EQ(motion[1]->GetArgs().x, 15);
+    EXPECT_EQ(motion[1]->GetArgs().relativeX, 5);
+    EXPECT_EQ(motion[1]->GetArgs().relativeY, -2);
+
+    PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 15, 18);
+    PumpInput();
+    EXPECT_EQ(GetCapture(), m_hwnd) << "a pressed button captures the mouse";
+    PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 16, 19);
+    PumpInput();
+    EXPECT_EQ(GetCapture(), 0);
+    const auto pressed = m_recorder.Of<EvtData_Mouse_Button_Pressed>();
+    const auto released = m_recorder.Of<EvtData_Mouse_Button_Released>();
+    ASSERT_EQ(pressed.size(), 1u);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(pressed[0]->GetArgs().button, MOUSE_BUTTON_RIGHT);
+    EXPECT_EQ(pressed[0]->GetArgs().pressed, 1);
+    EXPECT_TRUE(pressed[0]->GetArgs().right);
+    EXPECT_FALSE(pressed[0]->GetArgs().left);
+    EXPECT_EQ(pressed[0]->GetArgs().x, 15);
+    EXPECT_EQ(released[0]->GetArgs().button, MOUSE_BUTTON_RIGHT);
+    EXPECT_EQ(released[0]->GetArgs().pressed, 0);
+    EXPECT_FALSE(released[0]->GetArgs().right);
+    EXPECT_EQ(released[0]->GetArgs().y, 19);
+
+    PushWheel(1, 30, 40);
+    PushWheel(-1, 31, 41);
+    PumpInput();
+    const auto wheel = m_recorder.Of<EvtData_Mouse_Wheel>();
+    ASSERT_EQ(wheel.size(), 2u);
+    EXPECT_FLOAT_EQ(wheel[0]->GetArgs().wheelDelta, 1.0f);
+    EXPECT_EQ(wheel[0]->GetArgs().x, 30);
+    EXPECT_EQ(wheel[0]->GetArgs().y, 40);
+    EXPECT_FLOAT_EQ(wheel[1]->GetArgs().wheelDelta, -1.0f);
+    EXPECT_EQ(wheel[1]->GetArgs().x, 31);
+}
+
+TEST_F(WindowSurfaceTest, SizeStateChangesRaiseResizeEvents)
+{
+    PushWindowEvent(SDL_WINDOWEVENT_MAXIMIZED);
+    PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 300, 150); // dragging a restored window's border
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    PumpInput();
+    const auto resizes = m_recorder.Of<EvtData_Resize_Window>();
+    const int32_t expectedStates[] = {SIZE_STATE_MAXIMIZED, SIZE_STATE_RESTORED, SIZE_STATE_MINIMIZED,
+                                      SIZE_STATE_RESTORED};
+    ASSERT_EQ(resizes.size(), std::size(expectedStates));
+    for (size_t i = 0; i < resizes.size(); ++i)
+        EXPECT_EQ(resizes[i]->GetSizeState(), expectedStates[i]) << i;
+    EXPECT_EQ(resizes[2]->GetWidth(), 0) << "a minimised window has an empty client area";
+    EXPECT_FALSE(m_surface->IsMinimized());
+    EXPECT_FALSE(m_surface->IsMaximized());
+}
+
+TEST_F(WindowSurfaceTest, OnSizeRaisesOnlyOnStateTransitions)
+{
+    struct Case
+    {
+        std::vector<int32_t> states;
+        std::vector<int32_t> raised;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {}},  {{2, 0}, {2, 0}}, {{2, 2, 0, 0}, {2, 0}}, {{1, 2, 1, 0}, {1, 2, 1, 0}},
+        {{1, 1, 1}, {1}}, {{-5, 7}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        WindowSurface surface;
+        const size_t before = m_recorder.events.size();
+        for (int32_t state : c.states)
+            surface.OnSize(100, 50, state);
+        std::vector<int32_t> raised;
+        for (size_t i = before; i < m_recorder.events.size(); ++i)
+        {
+            if (m_recorder.events[i]->GetEventType() == EvtData_Resize_Window::sk_EventType)
+                raised.push_back(
+                    std::static_pointer_cast<EvtData_Resize_Window>(m_recorder.events[i])->GetSizeState());
+        }
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_EQ(surface.GetWidth(), 100);
+    }
+}
+
+TEST_F(WindowSurfaceTest, InputIsOfferedToTheViewsFirstAndAConsumedMessageStopsThere)
+{
+    std::vector<UINT> offered;
+    SetViewMessageOffer(
+        [&offered](HWND, UINT message, WPARAM, LPARAM) -> LRESULT
+        {
+            offered.push_back(message);
+            return message == WM_KEYDOWN ? 1 : 0;
+        });
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_A);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_A);
+    PushMotion(1, 2);
+    PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 330, 210);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_LALT);
+    PumpInput();
+
+    const std::vector<UINT> expected = {WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_MOUSEMOVE};
+    EXPECT_EQ(offered, expected) << "size and system keys are not view input";
+    EXPECT_TRUE(m_recorder.Of<EvtData_Key_Pressed_Event>().size() == 1u)
+        << "only the alt key, not the consumed A";
+    EXPECT_EQ(m_recorder.Of<EvtData_Key_Released_Event>().size(), 1u);
+    EXPECT_EQ(m_recorder.Of<EvtData_Mouse_Motion>().size(), 1u);
+    // The OS-message event comes before the offer, so every message has one.
+    EXPECT_EQ(m_recorder.Of<EvtData_OS_Message>().size(), 6u);
+    EXPECT_EQ(SendMessageW(m_hwnd, WM_KEYDOWN, 'Q', 0), 1);
+}
+
+TEST_F(WindowSurfaceTest, DpiChangeRaisesTheNewScale)
+{
+    SendMessageW(m_hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+    const auto scales = m_recorder.Of<EvtData_DPI_Scale>();
+    ASSERT_EQ(scales.size(), 1u);
+    EXPECT_FLOAT_EQ(scales[0]->GetScale(), 1.5f);
+}
+} // namespace
