@@ -43,7 +43,8 @@ std::string Written(const IEventData& event)
     return out.str();
 }
 
-template <class T> const T& As(const IEventDataPtr& event)
+// A copy of the event as its class, so the result outlives the shared reference it came from.
+template <class T> T As(const IEventDataPtr& event)
 {
     return dynamic_cast<const T&>(*event);
 }
@@ -149,7 +150,8 @@ TEST(EventCatalogueTest, CreatorDefaults)
         EvtData_Restore_Window::Create};
     for (const auto& create : sizeCreators)
     {
-        const auto& size = As<WindowSizeEventData>(create());
+        const IEventDataPtr event = create();
+        const auto& size = dynamic_cast<const WindowSizeEventData&>(*event);
         EXPECT_EQ(size.GetWidth(), 1);
         EXPECT_EQ(size.GetHeight(), 1);
         EXPECT_EQ(size.GetSizeState(), SIZE_STATE_RESTORED);
@@ -166,27 +168,27 @@ TEST(EventCatalogueTest, CreatorDefaults)
     for (const auto& create : {EvtData_Key_Pressed_Event::Create, EvtData_Key_Released_Event::Create})
     {
         const IEventDataPtr event = create();
-        const KeyEventArgs& key = event->GetEventType() == EvtData_Key_Pressed_Event::sk_EventType
-                                      ? As<EvtData_Key_Pressed_Event>(event).GetArgs()
-                                      : As<EvtData_Key_Released_Event>(event).GetArgs();
+        const KeyEventArgs key = event->GetEventType() == EvtData_Key_Pressed_Event::sk_EventType
+                                     ? As<EvtData_Key_Pressed_Event>(event).GetArgs()
+                                     : As<EvtData_Key_Released_Event>(event).GetArgs();
         EXPECT_EQ(key.keyCode, 0);
         EXPECT_EQ(key.character, 0);
         EXPECT_EQ(key.pressed, 1);
         EXPECT_FALSE(key.control || key.shift || key.alt);
     }
 
-    const MouseMotionEventArgs& motion = As<EvtData_Mouse_Motion>(EvtData_Mouse_Motion::Create()).GetArgs();
+    const MouseMotionEventArgs motion = As<EvtData_Mouse_Motion>(EvtData_Mouse_Motion::Create()).GetArgs();
     EXPECT_FALSE(motion.left || motion.middle || motion.right || motion.control || motion.shift);
     EXPECT_EQ(motion.x | motion.y | motion.relativeX | motion.relativeY, 0);
 
-    const MouseButtonEventArgs& button =
+    const MouseButtonEventArgs button =
         As<EvtData_Mouse_Button_Released>(EvtData_Mouse_Button_Released::Create()).GetArgs();
     EXPECT_EQ(button.button, MOUSE_BUTTON_OTHER);
     EXPECT_EQ(button.pressed, 1);
     EXPECT_FALSE(button.left || button.middle || button.right || button.control || button.shift);
     EXPECT_EQ(button.x | button.y, 0);
 
-    const MouseWheelEventArgs& wheel = As<EvtData_Mouse_Wheel>(EvtData_Mouse_Wheel::Create()).GetArgs();
+    const MouseWheelEventArgs wheel = As<EvtData_Mouse_Wheel>(EvtData_Mouse_Wheel::Create()).GetArgs();
     EXPECT_EQ(wheel.wheelDelta, 0.0f);
     EXPECT_FALSE(wheel.left || wheel.middle || wheel.right || wheel.control || wheel.shift);
     EXPECT_EQ(wheel.x | wheel.y, 0);
