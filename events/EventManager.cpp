@@ -93,7 +93,7 @@ void EventManager::Dispatch(ListenerList& list, const IEventDataPtr& event)
     } guard(*this, list);
 
     const size_t count = list.slots.size();
-    for (size_t i = 0; i < count && i < list.slots.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         if (list.slots[i].removed)
         {

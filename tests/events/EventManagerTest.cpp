@@ -476,6 +476,7 @@ TEST_F(GlobalEventManagerTest, SecondGlobalManagerReplacesAndEmptiesTheFirst)
     EXPECT_EQ(IEventManager::Get(), second.get());
     EXPECT_TRUE(watch.expired());
     EXPECT_FALSE(first->TriggerEvent(Tagged(2)));
+    EXPECT_FALSE(first->QueueEvent(Tagged(3)));
     first->Update();
     EXPECT_TRUE(log.empty());
 
