@@ -41,11 +41,10 @@ void SceneNode::Accept(IVisitor& visitor)
     const std::shared_ptr<SceneNode> self = shared_from_this();
     visitor.Visit(self);
     m_flags = 0;
-    // By index and through a local reference: a visitor may change the tree while it walks it.
+    // By index: a visitor may change the tree while it walks it. Each child keeps itself alive in its Accept.
     for (std::size_t i = 0; i < m_children.size(); ++i)
     {
-        const std::shared_ptr<SceneNode> child = m_children[i];
-        child->Accept(visitor);
+        m_children[i]->Accept(visitor);
     }
 }
 

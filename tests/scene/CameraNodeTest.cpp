@@ -176,11 +176,18 @@ TEST(BasicCameraNode, NearAndFarRebuildOnlyTheProjection)
     EXPECT_NEAR(camera->GetFovY(), kPiOver2, 1e-6f);
     EXPECT_NEAR(camera->GetAspect(), 2.0f, 1e-6f);
 
+    // The frustum is not re-placed either: a move that OnUpdate has not seen yet stays unseen.
+    camera->SetTransform(MatrixTranslation(0, 0, -10));
+    EXPECT_TRUE(camera->SetNear(2.0f));
+    EXPECT_TRUE(camera->SetFar(30.0f));
+    ExpectVec3Near(camera->GetFrustum().Origin, {0, 0, 0});
+    ExpectMatrixNear(camera->GetProjection(), MatrixPerspectiveFovLH(kPiOver2, 2.0f, 2.0f, 30.0f));
+
     EXPECT_FALSE(camera->SetNear(40.0f));
     EXPECT_FALSE(camera->SetNear(0.0f));
-    EXPECT_FALSE(camera->SetFar(0.5f));
+    EXPECT_FALSE(camera->SetFar(1.5f));
     EXPECT_FALSE(camera->SetFar(std::numeric_limits<float>::infinity()));
-    ExpectMatrixNear(camera->GetProjection(), MatrixPerspectiveFovLH(kPiOver2, 2.0f, 1.0f, 40.0f));
+    ExpectMatrixNear(camera->GetProjection(), MatrixPerspectiveFovLH(kPiOver2, 2.0f, 2.0f, 30.0f));
 }
 
 TEST(BasicCameraNode, OnRestoreReturnsToTheConfiguredAspect)

@@ -176,10 +176,11 @@ TEST(SceneNodeChildren, AddAndRemoveRules)
     list->AddChild(a);
     list->AddChild(b);
     list->AddChild(c);
-    EXPECT_TRUE(list->RemoveChild(a));
+    EXPECT_TRUE(list->RemoveChild(b));
     ASSERT_EQ(list->GetChildren().size(), 2u);
-    EXPECT_EQ(list->GetChildren()[0], b);
+    EXPECT_EQ(list->GetChildren()[0], a);
     EXPECT_EQ(list->GetChildren()[1], c);
+    EXPECT_EQ(b->GetParent(), nullptr);
 }
 
 TEST(SceneNodeChildren, LoopsAreRefused)
