@@ -1,0 +1,442 @@
+#include "logic/BaseEngineLogic.h"
+
+#include "actors/IParticleSystem.h"
+#include "actors/TransformComponent.h"
+#include "app/Application.h"
+#include "events/ActorEvents.h"
+#include "events/DelayProcess.h"
+#include "events/EventTypeRegistry.h"
+#include "events/ExecProcess.h"
+#include "events/IEventManager.h"
+#include "platform/win32/MessageQueue.h"
+
+#include <cmath>
+
+namespace
+{
+
+constexpr const char* kNoName = "NoName";
+constexpr int64_t kWorldLoadingDelay = 2000000000;
+// The particle system never steps more than one 60 Hz frame at once.
+constexpr int64_t kMaxPhysicsStep = 16000000;
+
+} // namespace
+
+BaseEngineLogic::BaseEngineLogic()
+    : m_processManager(std::make_unique<ProcessManager>()), m_random(std::random_device{}())
+{
+}
+
+BaseEngineLogic::~BaseEngineLogic()
+{
+    m_views.clear();
+    for (const auto& [id, actor] : m_actors)
+    {
+        actor->ClearComponents();
+    }
+    m_actors.clear();
+    m_names.clear();
+    m_componentIndex.clear();
+    if (IEventManager* events = IEventManager::Get())
+    {
+        events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::RequestDestroyActorDelegate),
+                               EvtData_Request_Destroy_Actor::sk_EventType);
+        events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::RequestNewActorDelegate),
+                               EvtData_Request_New_Actor::sk_EventType);
+        events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::MoveActorDelegate),
+                               EvtData_Move_Actor::sk_EventType);
+        events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::EnvironmentLoadedDelegate),
+                               EvtData_Environment_Loaded::sk_EventType);
+    }
+    m_actorFactory.reset();
+    m_processManager.reset();
+}
+
+void BaseEngineLogic::RegisterListeners()
+{
+    IEventManager* events = IEventManager::Get();
+    if (events == nullptr)
+    {
+        return;
+    }
+    events->AddListener(MakeDelegate(this, &BaseEngineLogic::RequestDestroyActorDelegate),
+                        EvtData_Request_Destroy_Actor::sk_EventType);
+    events->AddListener(MakeDelegate(this, &BaseEngineLogic::RequestNewActorDelegate),
+                        EvtData_Request_New_Actor::sk_EventType);
+    events->AddListener(MakeDelegate(this, &BaseEngineLogic::MoveActorDelegate),
+                        EvtData_Move_Actor::sk_EventType);
+    events->AddListener(MakeDelegate(this, &BaseEngineLogic::EnvironmentLoadedDelegate),
+                        EvtData_Environment_Loaded::sk_EventType);
+}
+
+void BaseEngineLogic::RegisterEventTypes()
+{
+    RegisterEventType<EvtData_Request_New_Actor>();
+}
+
+std::unique_ptr<ActorFactory> BaseEngineLogic::CreateActorFactory()
+{
+    return std::make_unique<ActorFactory>();
+}
+
+std::weak_ptr<Actor> BaseEngineLogic::GetActor(ActorId id)
+{
+    const auto found = m_actors.find(id);
+    if (found == m_actors.end())
+    {
+        return {};
+    }
+    return found->second;
+}
+
+std::weak_ptr<Actor> BaseEngineLogic::GetActorByName(const std::string& name)
+{
+    const auto found = m_names.find(name);
+    if (found == m_names.end())
+    {
+        return {};
+    }
+    return found->second;
+}
+
+std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource, pugi::xml_node overrides,
+                                                    const Mat4* initialTransform, ActorId serverActorId)
+{
+    if (!m_actorFactory)
+    {
+        return nullptr;
+    }
+    std::shared_ptr<Actor> actor =
+        m_actorFactory->CreateActor(resource, overrides, initialTransform, serverActorId);
+    if (!actor)
+    {
+        return nullptr;
+    }
+    m_actors.try_emplace(actor->GetId(), actor);
+    if (actor->GetName() != kNoName)
+    {
+        m_names.try_emplace(actor->GetName(), actor);
+    }
+    for (const auto& [componentId, component] : actor->GetComponentsMap())
+    {
+        m_componentIndex[componentId].insert(actor->GetId());
+    }
+    return actor;
+}
+
+std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource, pugi::xml_node overrides,
+                                                    const Mat4& initialTransform, ActorId serverActorId)
+{
+    const Mat4 transform = initialTransform;
+    return CreateActor(resource, overrides, &transform, serverActorId);
+}
+
+void BaseEngineLogic::DestroyActor(ActorId id)
+{
+    const auto found = m_actors.find(id);
+    if (found == m_actors.end())
+    {
+        return;
+    }
+    // Keep the actor alive until its entries are gone: erasing the map entry may release the last reference.
+    const std::shared_ptr<Actor> actor = found->second;
+    if (actor->GetName() != kNoName)
+    {
+        m_names.erase(actor->GetName());
+    }
+    for (const auto& [componentId, component] : actor->GetComponentsMap())
+    {
+        m_componentIndex[componentId].erase(id);
+    }
+    actor->ClearComponents();
+    m_actors.erase(found);
+}
+
+void BaseEngineLogic::ModifyActor(ActorId id, pugi::xml_node overrides)
+{
+    if (!m_actorFactory)
+    {
+        return;
+    }
+    const auto found = m_actors.find(id);
+    if (found == m_actors.end())
+    {
+        return;
+    }
+    m_actorFactory->ModifyActor(found->second, overrides);
+}
+
+void BaseEngineLogic::MoveActor(ActorId id, const Mat4* transform)
+{
+    if (transform == nullptr)
+    {
+        return;
+    }
+    const auto found = m_actors.find(id);
+    if (found == m_actors.end())
+    {
+        return;
+    }
+    if (const std::shared_ptr<TransformComponent> component =
+            LockComponent<TransformComponent>(*found->second))
+    {
+        component->SetTransform(*transform);
+    }
+}
+
+void BaseEngineLogic::MoveActor(ActorId id, const Mat4& transform)
+{
+    const Mat4 copy = transform;
+    MoveActor(id, &copy);
+}
+
+std::shared_ptr<IParticleSystem> BaseEngineLogic::GetPhysics()
+{
+    return nullptr;
+}
+
+const BaseEngineLogic::ActorIdSet& BaseEngineLogic::GetActorsWithComponent(ComponentId id) const
+{
+    return m_componentIndex.at(id);
+}
+
+bool BaseEngineLogic::HasComponentIndex(ComponentId id) const
+{
+    return m_componentIndex.contains(id);
+}
+
+void BaseEngineLogic::CreateActors(pugi::xml_node actors)
+{
+    for (const pugi::xml_node element : actors.children())
+    {
+        CreateActor(element.attribute("resource").value(), element, nullptr, INVALID_ACTOR_ID);
+    }
+}
+
+bool BaseEngineLogic::LoadGame(const std::string& path)
+{
+    pugi::xml_document document;
+    if (!document.load_file(path.c_str()))
+    {
+        return false;
+    }
+    const pugi::xml_node world = document.child("World");
+    if (!world)
+    {
+        return false;
+    }
+    if (const pugi::xml_node actors = world.child("Actors"))
+    {
+        CreateActors(actors);
+    }
+    // A copy: a view may attach or remove views while it reads the world.
+    const std::list<std::shared_ptr<IEngineView>> views = m_views;
+    for (const std::shared_ptr<IEngineView>& view : views)
+    {
+        if (view->GetType() == IEngineView::kHumanView)
+        {
+            view->LoadGameDelegate(world);
+        }
+    }
+    return LoadGameDelegate(world);
+}
+
+bool BaseEngineLogic::LoadActorsForView(const std::string& path, const std::shared_ptr<IEngineView>& view)
+{
+    pugi::xml_document document;
+    if (!document.load_file(path.c_str()))
+    {
+        return false;
+    }
+    if (const pugi::xml_node actors = document.child("Actors"))
+    {
+        CreateActors(actors);
+    }
+    if (view)
+    {
+        view->LoadGameDelegate(document);
+    }
+    return LoadGameDelegate(document);
+}
+
+bool BaseEngineLogic::LoadGameDelegate(pugi::xml_node world)
+{
+    (void)world;
+    return true;
+}
+
+float BaseEngineLogic::GetRandomFloat()
+{
+    // One 32-bit draw per value. Rounding to float may reach 1 for the largest draws; keep the range open.
+    const float value = static_cast<float>(static_cast<double>(m_random()) / 4294967296.0);
+    return value < 1.0f ? value : std::nextafter(1.0f, 0.0f);
+}
+
+void BaseEngineLogic::OnUpdate(const GameTimerDelta& delta)
+{
+    m_lifetime += static_cast<uint64_t>(delta.delta);
+    m_processManager->UpdateProcesses(delta);
+
+    if (m_state == kStarting)
+    {
+        if (const std::shared_ptr<IEngineView> view = MakeHumanView())
+        {
+            AddView(view, INVALID_ACTOR_ID);
+        }
+        ChangeState(kMainMenu);
+    }
+    else if (m_state == kRunning)
+    {
+        if (const std::shared_ptr<IParticleSystem> physics = GetPhysics())
+        {
+            const GameTimerDelta step =
+                delta.delta > kMaxPhysicsStep ? GameTimerDelta{kMaxPhysicsStep, kMaxPhysicsStep} : delta;
+            physics->Update(step);
+            physics->PostUpdate();
+        }
+    }
+
+    m_updateActors.clear();
+    for (const auto& [id, actor] : m_actors)
+    {
+        m_updateActors.push_back(actor);
+    }
+    for (const std::shared_ptr<Actor>& actor : m_updateActors)
+    {
+        m_updateComponents.clear();
+        for (const auto& [componentId, component] : actor->GetComponentsMap())
+        {
+            m_updateComponents.push_back(component);
+        }
+        for (const std::shared_ptr<ActorComponent>& component : m_updateComponents)
+        {
+            component->Update(delta);
+        }
+    }
+    m_updateComponents.clear();
+    m_updateActors.clear();
+
+    const std::list<std::shared_ptr<IEngineView>> views = m_views;
+    for (const std::shared_ptr<IEngineView>& view : views)
+    {
+        view->OnUpdate(delta);
+    }
+}
+
+void BaseEngineLogic::ChangeState(int32_t state)
+{
+    if (state == kRunning && !GetPhysics())
+    {
+        return;
+    }
+    m_state = state;
+    if (state == kMainMenu)
+    {
+        if (!LoadGame("main_menu.xml"))
+        {
+            PostQuitMessage(0);
+        }
+    }
+    else if (state == kLoadingWorld)
+    {
+        StartWorldLoadingChain();
+    }
+}
+
+void BaseEngineLogic::StartWorldLoadingChain()
+{
+    auto hideScene = std::make_shared<ExecProcess>(
+        [this]
+        {
+            for (const std::shared_ptr<IEngineView>& view : m_views)
+            {
+                if (view->GetType() == IEngineView::kHumanView)
+                {
+                    view->SetSceneFlag(0);
+                    break;
+                }
+            }
+            return true;
+        });
+    auto wait =
+        std::make_shared<DelayProcess>(kWorldLoadingDelay, [](const GameTimerDelta&, float) { return true; });
+    auto loadWorld = std::make_shared<ExecProcess>(
+        [this]
+        {
+            const std::shared_ptr<IEngineView> view = MakeHumanView();
+            LoadActorsForView("World.xml", view);
+            if (view)
+            {
+                view->SetRenderingEnabled(false);
+                AddView(view, INVALID_ACTOR_ID);
+            }
+            return true;
+        });
+    auto announce = std::make_shared<ExecProcess>(
+        []
+        {
+            if (Application* application = Application::Get())
+            {
+                application->GetTimer().Reset();
+            }
+            if (IEventManager* events = IEventManager::Get())
+            {
+                events->TriggerEvent(std::make_shared<EvtData_Environment_Loaded>());
+            }
+            return true;
+        });
+    hideScene->AttachChild(wait);
+    hideScene->AttachChild(loadWorld);
+    hideScene->AttachChild(announce);
+    m_processManager->AttachProcess(hideScene);
+}
+
+std::shared_ptr<IEngineView> BaseEngineLogic::MakeHumanView() const
+{
+    if (!m_humanViewCreator)
+    {
+        return nullptr;
+    }
+    return m_humanViewCreator();
+}
+
+void BaseEngineLogic::AddView(const std::shared_ptr<IEngineView>& view, ActorId actorId)
+{
+    if (!view)
+    {
+        return;
+    }
+    const auto viewId = static_cast<int32_t>(m_views.size());
+    m_views.push_back(view);
+    view->OnAttach(viewId, actorId);
+    view->OnRestore();
+}
+
+void BaseEngineLogic::RemoveView(const std::shared_ptr<IEngineView>& view)
+{
+    m_views.remove(view);
+}
+
+void BaseEngineLogic::RequestDestroyActorDelegate(IEventDataPtr event)
+{
+    const auto data = std::static_pointer_cast<EvtData_Request_Destroy_Actor>(event);
+    DestroyActor(data->GetActorId());
+}
+
+void BaseEngineLogic::RequestNewActorDelegate(IEventDataPtr event)
+{
+    const auto data = std::static_pointer_cast<EvtData_Request_New_Actor>(event);
+    const Mat4* transform = data->HasInitialTransform() ? &data->GetInitialTransform() : nullptr;
+    CreateActor(data->GetActorResource(), pugi::xml_node(), transform, data->GetServerActorId());
+}
+
+void BaseEngineLogic::MoveActorDelegate(IEventDataPtr event)
+{
+    const auto data = std::static_pointer_cast<EvtData_Move_Actor>(event);
+    MoveActor(data->GetActorId(), data->GetTransform());
+}
+
+void BaseEngineLogic::EnvironmentLoadedDelegate(IEventDataPtr event)
+{
+    (void)event;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "actors/Actor.h"
+#include "actors/ActorFactory.h"
+#include "actors/IEngineLogic.h"
+#include "events/EventData.h"
+#include "events/ProcessManager.h"
+#include "logic/IEngineView.h"
+#include "math/Matrix.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// The simulation side of the engine: owns every actor and indexes it by id, name and component class, owns
+// the actor factory and a process manager, keeps the attached views, loads world files and ticks processes,
+// actors and views once per frame.
+class BaseEngineLogic : public IEngineLogic
+{
+public:
+    enum State : int32_t
+    {
+        kStarting = 1,     // the next update creates the human view and loads the main menu world
+        kMainMenu = 2,     // "main_menu.xml" loaded
+        kLoadingWorld = 3, // the chain that switches to "World.xml" runs
+        kRunning = IEngineLogic::kRunningState,
+    };
+
+    using ViewCreator = std::function<std::shared_ptr<IEngineView>()>;
+    using ActorIdSet = std::unordered_set<ActorId>;
+
+    BaseEngineLogic();
+    ~BaseEngineLogic() override;
+    BaseEngineLogic(const BaseEngineLogic&) = delete;
+    BaseEngineLogic& operator=(const BaseEngineLogic&) = delete;
+
+    std::weak_ptr<Actor> GetActor(ActorId id) override;
+    // Empty when the factory fails. An id or name already taken keeps its first actor in the indices.
+    virtual std::shared_ptr<Actor> CreateActor(const std::string& resource, pugi::xml_node overrides,
+                                               const Mat4* initialTransform, ActorId serverActorId);
+    std::shared_ptr<Actor> CreateActor(const std::string& resource, pugi::xml_node overrides,
+                                       const Mat4& initialTransform, ActorId serverActorId);
+    // Unknown ids are ignored.
+    virtual void DestroyActor(ActorId id);
+    // Adds the actors of a World file; false when the file cannot be read or has no World element.
+    virtual bool LoadGame(const std::string& path);
+    virtual void OnUpdate(const GameTimerDelta& delta);
+    // The running state needs a particle system; without one the request is ignored.
+    virtual void ChangeState(int32_t state);
+    // Writes the matrix into the actor's transform; nothing happens without the actor or its transform.
+    virtual void MoveActor(ActorId id, const Mat4* transform);
+    void MoveActor(ActorId id, const Mat4& transform);
+    std::shared_ptr<IParticleSystem> GetPhysics() override;
+    virtual void AddView(const std::shared_ptr<IEngineView>& view, ActorId actorId);
+    virtual void RemoveView(const std::shared_ptr<IEngineView>& view);
+    std::weak_ptr<Actor> GetActorByName(const std::string& name) override;
+    // Throws std::out_of_range when no actor ever had the component; check HasComponentIndex first.
+    virtual const ActorIdSet& GetActorsWithComponent(ComponentId id) const;
+    virtual bool HasComponentIndex(ComponentId id) const;
+    virtual void ModifyActor(ActorId id, pugi::xml_node overrides);
+    // Adds the actors of the top-level Actors element and gives the view the document to read its scene.
+    virtual bool LoadActorsForView(const std::string& path, const std::shared_ptr<IEngineView>& view);
+    virtual std::unique_ptr<ActorFactory> CreateActorFactory();
+    virtual bool LoadGameDelegate(pugi::xml_node world);
+    virtual void RegisterEventTypes();
+
+    // Subscribes the logic's handlers on the global event manager; the destructor unsubscribes them.
+    void RegisterListeners();
+    void SetActorFactory(std::unique_ptr<ActorFactory> factory) { m_actorFactory = std::move(factory); }
+    // How the logic makes its human views (at start and when it switches worlds). Without a creator no
+    // view is made and the world loads without one.
+    void SetHumanViewCreator(ViewCreator creator) { m_humanViewCreator = std::move(creator); }
+
+    int32_t GetState() const override { return m_state; }
+    float GetRandomFloat() override;
+    void SeedRandom(uint32_t seed) { m_random.seed(seed); }
+    uint64_t GetLifetime() const { return m_lifetime; }
+    const std::list<std::shared_ptr<IEngineView>>& GetViews() const { return m_views; }
+    const std::unordered_map<ActorId, std::shared_ptr<Actor>>& GetActors() const { return m_actors; }
+    ProcessManager& GetProcessManager() { return *m_processManager; }
+
+    void RequestDestroyActorDelegate(IEventDataPtr event);
+    void RequestNewActorDelegate(IEventDataPtr event);
+    void MoveActorDelegate(IEventDataPtr event);
+    void EnvironmentLoadedDelegate(IEventDataPtr event);
+
+private:
+    void CreateActors(pugi::xml_node actors);
+    std::shared_ptr<IEngineView> MakeHumanView() const;
+    void StartWorldLoadingChain();
+
+    uint64_t m_lifetime = 0;
+    std::list<std::shared_ptr<IEngineView>> m_views;
+    std::unique_ptr<ProcessManager> m_processManager;
+    std::unique_ptr<ActorFactory> m_actorFactory;
+    std::mt19937 m_random;
+    std::unordered_map<ActorId, std::shared_ptr<Actor>> m_actors;
+    std::unordered_map<ComponentId, ActorIdSet> m_componentIndex;
+    std::unordered_map<std::string, std::shared_ptr<Actor>> m_names;
+    int32_t m_state = kStarting;
+    ViewCreator m_humanViewCreator;
+    // Reused every tick: the actors and components being updated, so that updates may create and
+    // destroy actors without invalidating the walk.
+    std::vector<std::shared_ptr<Actor>> m_updateActors;
+    std::vector<std::shared_ptr<ActorComponent>> m_updateComponents;
+};

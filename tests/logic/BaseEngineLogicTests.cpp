@@ -1,0 +1,391 @@
+#include "logic/BaseEngineLogic.h"
+
+#include "actors/EnemyComponent.h"
+#include "actors/OrientationRelationComponent.h"
+#include "actors/ParticleComponent.h"
+#include "actors/TransformComponent.h"
+#include "events/EventManager.h"
+#include "platform/win32/MessageQueue.h"
+
+#include "LogicTestSupport.h"
+#include "TestView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A state the logic attaches no action to, so that updates do nothing but tick.
+constexpr int32_t kIdleState = 17;
+
+// Counts its updates and may destroy or create actors from inside the logic's update, as a component that
+// raises events synchronously could.
+class UpdateProbeComponent : public ActorComponent
+{
+public:
+    inline static const std::string Name{"UpdateProbeComponent"};
+    inline static std::vector<ActorId> updated;
+    inline static std::vector<ActorId> destroyOnUpdate;
+    inline static int createOnUpdate = 0;
+    inline static BaseEngineLogic* logic = nullptr;
+
+    void RegisterEventTypes() override {}
+    bool Init(pugi::xml_node) override { return true; }
+    void Update(const GameTimerDelta&) override
+    {
+        updated.push_back(GetOwner().lock()->GetId());
+        for (const ActorId id : destroyOnUpdate)
+        {
+            logic->DestroyActor(id);
+        }
+        destroyOnUpdate.clear();
+        for (; createOnUpdate > 0; --createOnUpdate)
+        {
+            logic->CreateActor("actors/planet.xml", {}, nullptr, 0);
+        }
+    }
+    pugi::xml_node ToXmlElement() override { return {}; }
+    const std::string& GetName() const override { return Name; }
+};
+
+class LogicTest : public testing::Test
+{
+protected:
+    LogicTest() : directory(FixtureDirectory())
+    {
+        auto factory = logic->CreateActorFactory();
+        factory->RegisterComponent(UpdateProbeComponent::Name,
+                                   [] { return std::make_unique<UpdateProbeComponent>(); });
+        logic->SetActorFactory(std::move(factory));
+        IEngineLogic::SetCurrent(logic);
+        UpdateProbeComponent::logic = logic.get();
+        UpdateProbeComponent::updated.clear();
+        UpdateProbeComponent::destroyOnUpdate.clear();
+        UpdateProbeComponent::createOnUpdate = 0;
+    }
+    ~LogicTest() override { IEngineLogic::SetCurrent({}); }
+
+    std::shared_ptr<Actor> CreateNamed(const std::string& file, const std::string& name)
+    {
+        pugi::xml_document document;
+        pugi::xml_node element = document.append_child("A");
+        element.append_attribute("name") = name.c_str();
+        return logic->CreateActor(file, element, nullptr, 0);
+    }
+
+    std::shared_ptr<Actor> CreateWithProbe()
+    {
+        pugi::xml_document document;
+        pugi::xml_node element = document.append_child("A");
+        element.append_child(UpdateProbeComponent::Name.c_str());
+        return logic->CreateActor("actors/empty.xml", element, nullptr, 0);
+    }
+
+    static std::set<ActorId> Ids(const BaseEngineLogic::ActorIdSet& ids) { return {ids.begin(), ids.end()}; }
+
+    EventManager events{"Test", true};
+    ScopedCurrentDirectory directory;
+    std::shared_ptr<BaseEngineLogic> logic = std::make_shared<BaseEngineLogic>();
+};
+
+TEST_F(LogicTest, LoadGameCreatesTheWorldsActorsAndSkipsBrokenOnes)
+{
+    auto human = std::make_shared<TestView>(IEngineView::kHumanView);
+    auto other = std::make_shared<TestView>(1);
+    logic->AddView(human, 0);
+    logic->AddView(other, 0);
+
+    ASSERT_TRUE(logic->LoadGame("main_menu.xml"));
+
+    // Ids 5, 6 and 7 went to the actors whose components failed; the unreadable files took none.
+    std::set<ActorId> ids;
+    for (const auto& [id, actor] : logic->GetActors())
+    {
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids, (std::set<ActorId>{1, 2, 3, 4}));
+    const struct
+    {
+        const char* name;
+        ActorId id;
+        const char* type;
+    } named[] = {{"planet", 1, "Planet"}, {"walker", 2, "Walker"}, {"hunter", 3, "Hunter"}};
+    for (const auto& entry : named)
+    {
+        SCOPED_TRACE(entry.name);
+        const std::shared_ptr<Actor> actor = logic->GetActorByName(entry.name).lock();
+        ASSERT_NE(actor, nullptr);
+        EXPECT_EQ(actor->GetId(), entry.id);
+        EXPECT_EQ(actor->GetType(), entry.type);
+    }
+    for (const char* absent : {"broken1", "broken2", "missing", "malformed", "ball", "NoName"})
+    {
+        EXPECT_TRUE(logic->GetActorByName(absent).expired()) << absent;
+    }
+    EXPECT_EQ(logic->GetActor(4).lock()->GetName(), "NoName");
+
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(TransformComponent::Id)), (std::set<ActorId>{1, 2, 3}));
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(OrientationRelationComponent::Id)), (std::set<ActorId>{2}));
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(EnemyComponent::Id)), (std::set<ActorId>{3}));
+    EXPECT_FALSE(logic->HasComponentIndex(ParticleComponent::Id));
+    EXPECT_THROW(logic->GetActorsWithComponent(ParticleComponent::Id), std::out_of_range);
+
+    // The world's element overrides the actor file's position.
+    const auto walker = LockComponent<TransformComponent>(logic->GetActorByName("walker").lock());
+    EXPECT_EQ(walker->GetPosition(), (Vec3{0, 12, 0}));
+
+    EXPECT_EQ(human->loadedNodeNames, std::vector<std::string>{"World"});
+    EXPECT_EQ(human->loadedCameraNames, std::vector<std::string>{"camera1"});
+    EXPECT_TRUE(other->loadedNodeNames.empty());
+}
+
+TEST_F(LogicTest, UnreadableWorldFilesLoadNothing)
+{
+    auto human = std::make_shared<TestView>();
+    logic->AddView(human, 0);
+    for (const char* file :
+         {"no_such_world.xml", "malformed_world.xml", "not_a_world.xml", "actors/planet.xml"})
+    {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(logic->LoadGame(file));
+        EXPECT_TRUE(logic->GetActors().empty());
+        EXPECT_TRUE(human->loadedNodeNames.empty());
+    }
+}
+
+TEST_F(LogicTest, WorldWithoutActorsStillReachesTheHumanViews)
+{
+    auto human = std::make_shared<TestView>();
+    logic->AddView(human, 0);
+    EXPECT_TRUE(logic->LoadGame("world_without_actors.xml"));
+    EXPECT_TRUE(logic->GetActors().empty());
+    EXPECT_EQ(human->loadedNodeNames, std::vector<std::string>{"World"});
+}
+
+TEST_F(LogicTest, LoadingAddsToTheActorsThatExist)
+{
+    ASSERT_TRUE(logic->LoadGame("main_menu.xml"));
+    ASSERT_TRUE(logic->LoadGame("main_menu.xml"));
+    EXPECT_EQ(logic->GetActors().size(), 8u);
+    // Names stay with the first actor that took them.
+    EXPECT_EQ(logic->GetActorByName("planet").lock()->GetId(), 1u);
+}
+
+TEST_F(LogicTest, LoadActorsForViewReadsTopLevelActorsAndHandsTheDocumentToTheView)
+{
+    auto view = std::make_shared<TestView>();
+    ASSERT_TRUE(logic->LoadActorsForView("World.xml", view));
+    EXPECT_EQ(logic->GetActors().size(), 2u);
+    const auto moon = LockComponent<TransformComponent>(logic->GetActorByName("moon").lock());
+    ASSERT_NE(moon, nullptr);
+    EXPECT_EQ(moon->GetPosition(), (Vec3{100, 0, 0}));
+    const auto rover = LockComponent<OrientationRelationComponent>(logic->GetActorByName("rover").lock());
+    ASSERT_NE(rover, nullptr);
+    EXPECT_EQ(*rover->GetRelatedName(), "moon");
+    EXPECT_EQ(view->loadedNodeNames, std::vector<std::string>{"#document"});
+    EXPECT_EQ(view->loadedCameraNames, std::vector<std::string>{"rover"});
+
+    // A file without a top-level Actors element still gives the view its document.
+    auto second = std::make_shared<TestView>();
+    EXPECT_TRUE(logic->LoadActorsForView("world_without_actors.xml", second));
+    EXPECT_EQ(logic->GetActors().size(), 2u);
+    EXPECT_EQ(second->loadedNodeNames, std::vector<std::string>{"#document"});
+    EXPECT_FALSE(logic->LoadActorsForView("no_such_world.xml", second));
+    EXPECT_EQ(second->loadedNodeNames.size(), 1u);
+}
+
+TEST_F(LogicTest, SameNameKeepsTheFirstActorUntilAnyOfThemIsDestroyed)
+{
+    const std::shared_ptr<Actor> first = CreateNamed("actors/planet.xml", "twin");
+    const std::shared_ptr<Actor> second = CreateNamed("actors/planet.xml", "twin");
+    EXPECT_EQ(logic->GetActorByName("twin").lock(), first);
+    logic->DestroyActor(second->GetId());
+    EXPECT_TRUE(logic->GetActorByName("twin").expired());
+    EXPECT_EQ(logic->GetActor(first->GetId()).lock(), first);
+}
+
+TEST_F(LogicTest, DestroyActorEmptiesItsEntriesAndReleasesItsComponents)
+{
+    const std::shared_ptr<Actor> planet = CreateNamed("actors/planet.xml", "planet");
+    const std::shared_ptr<Actor> walker = CreateNamed("actors/walker.xml", "walker");
+    const std::weak_ptr<ActorComponent> transform = planet->GetComponent(TransformComponent::Id);
+
+    logic->DestroyActor(999);
+    EXPECT_EQ(logic->GetActors().size(), 2u);
+
+    logic->DestroyActor(planet->GetId());
+    EXPECT_TRUE(logic->GetActor(planet->GetId()).expired());
+    EXPECT_TRUE(logic->GetActorByName("planet").expired());
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(TransformComponent::Id)),
+              (std::set<ActorId>{walker->GetId()}));
+    EXPECT_TRUE(planet->GetComponentsMap().empty());
+    EXPECT_TRUE(transform.expired());
+
+    logic->DestroyActor(walker->GetId());
+    EXPECT_TRUE(logic->GetActorsWithComponent(TransformComponent::Id).empty());
+    EXPECT_TRUE(logic->HasComponentIndex(OrientationRelationComponent::Id));
+}
+
+TEST_F(LogicTest, UnnamedActorIsFoundByIdAndComponentOnly)
+{
+    const std::shared_ptr<Actor> actor = logic->CreateActor("actors/planet.xml", {}, nullptr, 0);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(logic->GetActor(actor->GetId()).lock(), actor);
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(TransformComponent::Id)),
+              (std::set<ActorId>{actor->GetId()}));
+    EXPECT_TRUE(logic->GetActorByName("NoName").expired());
+}
+
+TEST_F(LogicTest, CreateActorPlacesWithTheMatrixItIsGiven)
+{
+    Mat4 placement = Mat4::Identity();
+    placement.r[3] = {7, 8, 9, 1};
+    const std::shared_ptr<Actor> actor = logic->CreateActor("actors/planet.xml", {}, placement, 50);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->GetId(), 50u);
+    EXPECT_EQ(LockComponent<TransformComponent>(actor)->GetPosition(), (Vec3{7, 8, 9}));
+    EXPECT_EQ(logic->CreateActor("actors/does_not_exist.xml", {}, nullptr, 0), nullptr);
+}
+
+TEST_F(LogicTest, ModifyAndMoveActorChangeKnownActorsOnly)
+{
+    const std::shared_ptr<Actor> actor = CreateNamed("actors/planet.xml", "planet");
+    pugi::xml_document document;
+    document.load_string(
+        "<A name='renamed'><TransformComponent><Position x='1' y='1' z='1'/></TransformComponent></A>");
+    logic->ModifyActor(actor->GetId(), document.first_child());
+    logic->ModifyActor(999, document.first_child());
+    EXPECT_EQ(actor->GetName(), "renamed");
+    const auto transform = LockComponent<TransformComponent>(actor);
+    EXPECT_EQ(transform->GetPosition(), (Vec3{1, 1, 1}));
+
+    logic->MoveActor(actor->GetId(), MatrixTranslation(3, 2, 1));
+    EXPECT_EQ(transform->GetTransform(), MatrixTranslation(3, 2, 1));
+    const uint32_t changes = transform->GetChangeCount();
+    logic->MoveActor(actor->GetId(), nullptr);
+    logic->MoveActor(999, MatrixTranslation(5, 5, 5));
+    EXPECT_EQ(transform->GetChangeCount(), changes);
+}
+
+TEST_F(LogicTest, ViewsAreNumberedInAttachOrderAndRemovedEverywhere)
+{
+    std::vector<std::string> log;
+    auto first = std::make_shared<TestView>(IEngineView::kHumanView, &log);
+    auto second = std::make_shared<TestView>(IEngineView::kHumanView, &log);
+    logic->AddView(first, 0);
+    logic->AddView(second, 12);
+    EXPECT_EQ(log, (std::vector<std::string>{"attach 0", "restore 0", "attach 1", "restore 1"}));
+    EXPECT_EQ(second->actorId, 12u);
+
+    logic->AddView(first, 0);
+    logic->RemoveView(first);
+    ASSERT_EQ(logic->GetViews().size(), 1u);
+    EXPECT_EQ(logic->GetViews().front(), second);
+}
+
+TEST_F(LogicTest, UpdateTicksEveryComponentThenTheViewsAndSumsTheLifetime)
+{
+    logic->ChangeState(kIdleState);
+    const ActorId a = CreateWithProbe()->GetId();
+    const ActorId b = CreateWithProbe()->GetId();
+    auto view = std::make_shared<TestView>();
+    logic->AddView(view, 0);
+
+    logic->OnUpdate({5, 5});
+    logic->OnUpdate({7, 12});
+    std::vector<ActorId> updated = UpdateProbeComponent::updated;
+    std::sort(updated.begin(), updated.end());
+    EXPECT_EQ(updated, (std::vector<ActorId>{a, a, b, b}));
+    ASSERT_EQ(view->updates.size(), 2u);
+    EXPECT_EQ(view->updates[1].delta, 7);
+    EXPECT_EQ(view->updates[1].total, 12);
+    EXPECT_EQ(logic->GetLifetime(), 12u);
+}
+
+TEST_F(LogicTest, ComponentsMayDestroyAndCreateActorsDuringTheUpdate)
+{
+    logic->ChangeState(kIdleState);
+    const ActorId a = CreateWithProbe()->GetId();
+    const ActorId b = CreateWithProbe()->GetId();
+    UpdateProbeComponent::destroyOnUpdate = {a, b};
+    UpdateProbeComponent::createOnUpdate = 40;
+
+    logic->OnUpdate({1, 1});
+    EXPECT_EQ(UpdateProbeComponent::updated.size(), 1u);
+    EXPECT_TRUE(logic->GetActor(a).expired());
+    EXPECT_TRUE(logic->GetActor(b).expired());
+    EXPECT_EQ(logic->GetActors().size(), 40u);
+}
+
+TEST_F(LogicTest, FirstUpdateAttachesAHumanViewAndLoadsTheMainMenu)
+{
+    std::vector<std::shared_ptr<TestView>> created;
+    logic->SetHumanViewCreator(
+        [&created]
+        {
+            created.push_back(std::make_shared<TestView>());
+            return created.back();
+        });
+    EXPECT_EQ(logic->GetState(), BaseEngineLogic::kStarting);
+    logic->OnUpdate({16, 16});
+    EXPECT_EQ(logic->GetState(), BaseEngineLogic::kMainMenu);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]->viewId, 0);
+    EXPECT_EQ(created[0]->loadedNodeNames, std::vector<std::string>{"World"});
+    EXPECT_EQ(logic->GetActors().size(), 4u);
+    // The new view is ticked in the same update.
+    EXPECT_EQ(created[0]->updates.size(), 1u);
+
+    logic->OnUpdate({16, 32});
+    EXPECT_EQ(created.size(), 1u);
+    EXPECT_EQ(logic->GetActors().size(), 4u);
+}
+
+TEST_F(LogicTest, MissingMainMenuPostsTheQuitMessage)
+{
+    MSG message{};
+    while (PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE))
+    {
+    }
+    ScopedCurrentDirectory elsewhere(FixtureDirectory() / "actors");
+    logic->ChangeState(BaseEngineLogic::kMainMenu);
+    EXPECT_EQ(logic->GetState(), BaseEngineLogic::kMainMenu);
+    ASSERT_TRUE(PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_QUIT);
+    EXPECT_EQ(message.wParam, 0u);
+}
+
+TEST_F(LogicTest, RunningStateNeedsAParticleSystem)
+{
+    logic->ChangeState(BaseEngineLogic::kRunning);
+    EXPECT_EQ(logic->GetState(), BaseEngineLogic::kStarting);
+    logic->ChangeState(kIdleState);
+    EXPECT_EQ(logic->GetState(), kIdleState);
+    EXPECT_EQ(logic->GetPhysics(), nullptr);
+}
+
+TEST_F(LogicTest, RandomFloatsAreSingleDrawsOverTheHalfOpenUnitRange)
+{
+    logic->SeedRandom(1234);
+    std::mt19937 reference(1234);
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float expected = static_cast<float>(static_cast<double>(reference()) / 4294967296.0);
+        const float value = logic->GetRandomFloat();
+        ASSERT_GE(value, 0.0f);
+        ASSERT_LT(value, 1.0f);
+        if (expected < 1.0f)
+        {
+            ASSERT_EQ(value, expected);
+        }
+    }
+}
+
+} // namespace

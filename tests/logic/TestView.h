@@ -1,0 +1,69 @@
+#pragma once
+
+#include "logic/IEngineView.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A view that records what the logic asks of it, in order.
+class TestView : public IEngineView
+{
+public:
+    explicit TestView(int32_t type = kHumanView, std::vector<std::string>* sharedLog = nullptr)
+        : m_type(type), m_log(sharedLog != nullptr ? *sharedLog : m_ownLog)
+    {
+    }
+
+    int32_t OnRestore() override
+    {
+        m_log.push_back("restore " + std::to_string(viewId));
+        return 0;
+    }
+    int32_t OnLostDevice() override { return 0; }
+    void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>) override {}
+    void OnUpdate(const GameTimerDelta& delta) override
+    {
+        m_log.push_back("update " + std::to_string(viewId));
+        updates.push_back(delta);
+        if (onUpdate)
+        {
+            onUpdate();
+        }
+    }
+    int32_t GetType() const override { return m_type; }
+    const std::string& GetTypeName() const override { return m_typeName; }
+    int32_t GetViewId() const override { return viewId; }
+    void OnAttach(int32_t id, ActorId actor) override
+    {
+        viewId = id;
+        actorId = actor;
+        m_log.push_back("attach " + std::to_string(id));
+    }
+    LRESULT MsgProc(HWND, uint32_t, WPARAM, LPARAM) override { return 0; }
+    void SetSceneFlag(int32_t value) override { sceneFlags.push_back(value); }
+    void SetRenderingEnabled(bool enabled) override { renderingEnabled = enabled; }
+    bool LoadGameDelegate(pugi::xml_node node) override
+    {
+        loadedNodeNames.push_back(node.type() == pugi::node_document ? "#document" : node.name());
+        loadedCameraNames.push_back(node.child("Scene").child("Camera").attribute("name").value());
+        return true;
+    }
+
+    const std::vector<std::string>& Log() const { return m_log; }
+
+    int32_t viewId = -1;
+    ActorId actorId = 0;
+    bool renderingEnabled = true;
+    std::vector<int32_t> sceneFlags;
+    std::vector<std::string> loadedNodeNames;
+    std::vector<std::string> loadedCameraNames;
+    std::vector<GameTimerDelta> updates;
+    std::function<void()> onUpdate;
+
+private:
+    int32_t m_type;
+    std::string m_typeName = "Test";
+    std::vector<std::string> m_ownLog;
+    std::vector<std::string>& m_log;
+};
