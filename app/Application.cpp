@@ -5,8 +5,12 @@
 #include "events/EventManager.h"
 #include "events/EventTypeRegistry.h"
 #include "events/WindowEvents.h"
+#include "platform/win32/Com.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/Window.h"
+
+#include <cstdio>
+#include <stdexcept>
 
 namespace
 {
@@ -33,6 +37,16 @@ Application::~Application()
 
 bool Application::Init(const ApplicationOptions& options)
 {
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(hr))
+    {
+        char message[64];
+        std::snprintf(message, sizeof(message), "COM initialisation failed (HRESULT 0x%08X).",
+                      static_cast<unsigned>(hr));
+        throw std::runtime_error(message);
+    }
+
     m_timer.Start();
     m_options = options;
 
