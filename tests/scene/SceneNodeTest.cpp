@@ -332,6 +332,23 @@ TEST(SceneNodeBounds, SubtreeBoxMergesChildrenAndSphereEnclosesIt)
     EXPECT_NEAR(sphere.Radius, Length3(Vec3{2.1f, 1.1f, 0.1f}), 1e-4f);
 }
 
+TEST(SceneNodeBounds, FullUpdateMergesDirectChildrenOnly)
+{
+    const auto root = MakeNode("root");
+    const auto child = MakeNode("child");
+    const auto far = MakeNode("far", MatrixTranslation(0, 0, 30));
+    root->AddChild(child);
+    child->AddChild(far);
+
+    root->UpdateWorldTransform();
+    // The child's subtree holds the far grandchild, but a full update builds each subtree box from the node's
+    // world box and its children's world boxes: deeper nodes reach an ancestor only through UpdateBounds.
+    ExpectBoxNear(child->GetSubtreeBox(), {0, 0, 15}, {0.1f, 0.1f, 15.1f});
+    ExpectBoxNear(root->GetSubtreeBox(), {0, 0, 0}, {0.1f, 0.1f, 0.1f});
+    far->UpdateBounds();
+    ExpectBoxNear(root->GetSubtreeBox(), {0, 0, 15}, {0.1f, 0.1f, 15.1f});
+}
+
 TEST(SceneNodeBounds, ChangesBelowGrowEveryAncestor)
 {
     const auto root = MakeNode("root");
