@@ -217,7 +217,7 @@ def main():
     os.makedirs(os.path.dirname(out), exist_ok=True)
     wav = out[:-4] + ".wav"
     write_wav(wav, left, right)
-    subprocess.run([lame, "--quiet", "--cbr", "-b", "96", "-q", "2", "-m", "j", "--id3v2-only",
+    subprocess.run([lame, "--quiet", "--cbr", "-b", "96", "--resample", "44.1", "-q", "2", "-m", "j", "--id3v2-only",
                     "--tt", "Drovane", "--ta", "Skyvale", "--tl", "Skyvale demo", wav, out], check=True)
     if not args.keep_wav:
         os.remove(wav)

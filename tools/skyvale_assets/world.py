@@ -100,20 +100,25 @@ class Layout:
         village = self._village_site()
         self.village = village
         taken = []
-        houses = [(-1.6, 0.4), (1.3, 1.2), (0.3, -1.7)]
-        for k, (e, n) in enumerate(houses):
-            p = _on_surface(_offset(village, e, n))
+        # The village is laid out along the way to the sun (s) and across it (t), so the greenhouse
+        # can stand on the sunny edge, where the shadow of its glass shows.
+        s_axis = normalize(sub(scale(SUN_DIRECTION, -1.0), scale(village, -dot(SUN_DIRECTION, village))))
+        t_axis = cross(village, s_axis)
+        spot = lambda a, b: normalize(add(scale(village, PLANET_RADIUS), add(scale(s_axis, a), scale(t_axis, b))))
+        houses = [(-1.6, 1.1), (-0.3, -1.7), (0.5, 1.7)]
+        for k, (a, b) in enumerate(houses):
+            p = _on_surface(spot(a, b))
             self._add("house", "house_%d" % (k + 1), p)
             taken.append((p, 1.6))
         self.notes["house_*"] = "non-instanced, one model shown three times; PNG and HDR (emissive) textures"
-        p = _on_surface(_offset(village, -1.4, -1.8))
+        p = _on_surface(spot(2.2, -0.4))
         self._add("greenhouse", "greenhouse", p)
         taken.append((p, 1.6))
         self.notes["greenhouse"] = "non-instanced; its glass (opacity 0.35) is drawn only into the shadow map"
 
-        lamps = [(-0.25, 0.9), (0.9, -0.6)]
-        for k, (e, n) in enumerate(lamps):
-            d = _offset(village, e, n)
+        lamps = [(-0.5, 0.5), (0.6, -0.7)]
+        for k, (a, b) in enumerate(lamps):
+            d = spot(a, b)
             self._add("lamp_post", "lamp_post_%d" % (k + 1), _on_surface(d))
             self._add("lamp_light", "lamp_light_%d" % (k + 1), _on_surface(d, 1.08))
             taken.append((_on_surface(d), 0.6))
