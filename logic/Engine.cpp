@@ -1,15 +1,37 @@
 #include "logic/Engine.h"
 
 #include "actors/IEngineLogic.h"
+#include "app/Application.h"
+#include "app/WindowProcedure.h"
+#include "app/WindowRegistry.h"
+#include "app/WindowSurface.h"
 #include "events/ActorEvents.h"
 #include "events/IEventManager.h"
 #include "events/WindowEvents.h"
 #include "logic/BaseEngineLogic.h"
+#include "logic/IEngineView.h"
+#include "platform/cpu/Cpuid.h"
+#include "platform/mci/MciSendString.h"
+#include "platform/win32/MessageBox.h"
+
+namespace
+{
+std::shared_ptr<Engine> g_engine;
+
+// The demonstration ends this long after the timer's last reset.
+constexpr float kTimedCloseSeconds = 34.0f;
+} // namespace
 
 std::shared_ptr<Engine> GetEngine()
 {
-    static const std::shared_ptr<Engine> engine = std::make_shared<Engine>();
-    return engine;
+    if (!g_engine)
+        g_engine = std::make_shared<Engine>();
+    return g_engine;
+}
+
+void ReleaseEngine()
+{
+    g_engine.reset();
 }
 
 Engine::~Engine()
@@ -19,6 +41,9 @@ Engine::~Engine()
         events->RemoveListener(MakeDelegate(this, &Engine::OnUpdate), EvtData_Update_Tick::sk_EventType);
     }
     m_logic.reset();
+    if (m_window)
+        SetViewMessageOffer(nullptr);
+    m_window.reset();
 }
 
 std::shared_ptr<BaseEngineLogic> Engine::CreateLogic()
@@ -48,6 +73,46 @@ bool Engine::Init(const ApplicationOptions& options)
     return m_logic != nullptr;
 }
 
+bool Engine::Init(const WindowDescription& description)
+{
+    if (!ProcessorHasSseAndSse2())
+    {
+        MessageBoxW(0, L"Failed to verify DirectX Math library support.", L"Error", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    m_options = description.options;
+    RegisterEventTypes();
+    RegisterListeners();
+
+    m_window = CreateWindowSurface(description);
+    if (!m_window)
+        return false;
+    SetViewMessageOffer([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+                        { return OfferToViews(window, message, wParam, lParam); });
+
+    SetLogic(CreateLogic());
+    if (!m_logic)
+        return false;
+
+    // The results are ignored on purpose: without the file or a sound device the demo runs silent.
+    mciSendStringW(L"open data/sound/Drovane.mp3 type mpegvideo", nullptr, 0, 0);
+    mciSendStringW(L"play data/sound/Drovane.mp3", nullptr, 0, 0);
+    return true;
+}
+
+LRESULT Engine::OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    if (!m_logic)
+        return 0;
+    const auto& views = m_logic->GetViews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+    {
+        if ((*it)->MsgProc(window, message, wParam, lParam) != 0)
+            return 1;
+    }
+    return 0;
+}
+
 void Engine::SetLogic(std::shared_ptr<BaseEngineLogic> logic)
 {
     m_logic = std::move(logic);
@@ -62,6 +127,16 @@ void Engine::OnUpdate(IEventDataPtr event)
     if (!m_logic)
     {
         return;
+    }
+    // The timed close goes through the registry, not the quit message: without its entry the window
+    // stops getting frames and the main loop ends, in windowed and full-screen mode alike.
+    Application* application = Application::Get();
+    if (application && !m_timedCloseDone &&
+        static_cast<float>(application->GetTimer().total) / 1000000000.0f > kTimedCloseSeconds)
+    {
+        if (m_window)
+            UnregisterWindowSurface(m_window->GetHwnd());
+        m_timedCloseDone = true;
     }
     if (IEventManager* events = IEventManager::Get())
     {

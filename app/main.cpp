@@ -1,0 +1,118 @@
+#include "app/Application.h"
+#include "app/ApplicationOptions.h"
+#include "app/WindowDescription.h"
+#include "logic/Engine.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/WideText.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Exit codes: 0 after a normal run (escape, closing the window, the timed close); 1 when the
+// engine could not start (no SSE/SSE2, no window, no renderer, no logic); -1 when the application
+// or the engine object could not be created.
+constexpr int kExitSuccess = 0;
+constexpr int kExitEngineStartUpFailed = 1;
+constexpr int kExitApplicationFailed = -1;
+
+// The largest side Direct3D 12 allows for a texture, and so for a swap chain buffer.
+constexpr int32_t kLargestWindowSide = 16384;
+
+// Every relative name the program uses (settings, worlds, shaders, models, music) is resolved
+// against the executable's folder, wherever the program was started from.
+void EnterExecutableFolder()
+{
+    std::vector<wchar_t> path(MAX_PATH);
+    DWORD length = 0;
+    for (;;)
+    {
+        length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return;
+        if (length < path.size())
+            break;
+        // A truncated path would name the wrong folder: ask again with room for it.
+        if (path.size() >= 32768)
+            return;
+        path.resize(path.size() * 2);
+    }
+    const std::wstring executable(path.data(), length);
+    const size_t slash = executable.find_last_of(L'/');
+    if (slash == std::wstring::npos)
+        return;
+    const std::wstring folder = slash == 0 ? L"/" : executable.substr(0, slash);
+    SetCurrentDirectoryW(folder.c_str());
+}
+
+// A window side of 0, a negative one or one beyond what a swap chain can hold cannot give a window
+// to render into; such a setting is replaced by its default, with a note, before anything uses it,
+// so that the window, the application's aspect ratio and the engine all see the same size.
+void KeepWindowSizeUsable(ApplicationOptions& options)
+{
+    const ApplicationOptions defaults;
+    const auto keep = [](const char* name, int32_t& value, int32_t fallback)
+    {
+        if (value >= 1 && value <= kLargestWindowSide)
+            return;
+        std::fprintf(stderr, "application_options.xml: %s %d is not a usable window size, using %d\n", name,
+                     static_cast<int>(value), static_cast<int>(fallback));
+        value = fallback;
+    };
+    keep("Width", options.Width, defaults.Width);
+    keep("Height", options.Height, defaults.Height);
+}
+
+WindowDescription MakeWindowDescription(HINSTANCE moduleInstance, const ApplicationOptions& options)
+{
+    WindowDescription description;
+    description.moduleInstance = moduleInstance;
+    description.title = "Skyvale";
+    description.wideTitle = WideFromNarrow(description.title);
+    description.windowClassName = "MyTestWindowsClass";
+    description.wideWindowClassName = WideFromNarrow(description.windowClassName);
+    description.width = options.Width;
+    description.height = options.Height;
+    description.windowed = !options.FullScreen;
+    description.options = options;
+    return description;
+}
+} // namespace
+
+int main()
+{
+    EnterExecutableFolder();
+
+    ApplicationOptions options;
+    ReadApplicationOptions("application_options.xml", options);
+    KeepWindowSizeUsable(options);
+
+    const HINSTANCE moduleInstance = GetModuleHandleW(nullptr);
+    const WindowDescription description = MakeWindowDescription(moduleInstance, options);
+
+    auto application = std::make_unique<Application>(moduleInstance);
+    const bool initialised = application->Init(options);
+    std::shared_ptr<Engine> engine = GetEngine();
+    if (!initialised || !engine)
+    {
+        engine.reset();
+        return kExitApplicationFailed;
+    }
+
+    int exitCode = kExitSuccess;
+    if (engine->Init(description))
+        application->Run([&engine] { return engine->GetWindow(); });
+    else
+        exitCode = kExitEngineStartUpFailed;
+
+    // Shutdown order: the logic while everything it draws with still exists, then the engine with
+    // the renderer and the window, then the application with the event manager.
+    engine->SetLogic(nullptr);
+    ReleaseEngine();
+    engine.reset();
+    application.reset();
+    return exitCode;
+}

@@ -1,0 +1,52 @@
+# Helpers for the end-to-end tests: sourced, not run.
+# Runs the calling script again inside a fresh virtual X server, once.
+run_inside_xvfb() {
+    if [ -z "${SKYVALE_INSIDE_XVFB:-}" ]; then
+        exec env SKYVALE_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    fi
+}
+
+# Prints the X window id of the program's window (its caption is the window class name).
+wait_for_window() {
+    timeout 20 xdotool search --sync --onlyvisible --name '^MyTestWindowsClass$' | head -n 1
+}
+
+# Prints WIDTHxHEIGHT of an X window.
+window_size() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    echo "${WIDTH}x${HEIGHT}"
+}
+
+press_escape() {
+    xdotool windowfocus --sync "$1"
+    xdotool key Escape
+}
+
+# Waits up to $2 seconds for process $1, a child of this shell, and sets exit_code to its exit
+# code; 124 when it had to be killed. (Not a command substitution: only this shell can wait for it.)
+wait_for_exit() {
+    local pid=$1 limit=$2 waited=0
+    exit_code=0
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt $((limit * 10)) ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        exit_code=124
+        return
+    fi
+    wait "$pid" || exit_code=$?
+}
+
+# A run folder of its own: the executable and the given settings file, nothing else (no music, no
+# world files), so that the test sees what the program does with exactly these settings.
+make_run_folder() {
+    local executable=$1 settings=$2 folder
+    folder=$(mktemp -d)
+    cp "$executable" "$folder/skyvale"
+    printf '%s\n' "$settings" > "$folder/application_options.xml"
+    echo "$folder"
+}

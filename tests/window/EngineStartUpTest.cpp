@@ -1,0 +1,152 @@
+#include "OffscreenVideo.h"
+
+#include "app/Application.h"
+#include "app/WindowRegistry.h"
+#include "app/WindowSurface.h"
+#include "events/WindowEvents.h"
+#include "logic/BaseEngineLogic.h"
+#include "logic/Engine.h"
+#include "logic/IEngineView.h"
+#include "platform/win32/MessageQueue.h"
+#include "platform/win32/Window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+::testing::Environment* const g_video = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
+
+// A view that answers input with a fixed result and notes, in a shared list, that it was asked.
+class InputView : public IEngineView
+{
+public:
+    InputView(std::string name, LRESULT answer, std::vector<std::string>& asked)
+        : m_name(std::move(name)), m_answer(answer), m_asked(asked)
+    {
+    }
+    int32_t OnRestore() override { return 0; }
+    int32_t OnLostDevice() override { return 0; }
+    void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>) override {}
+    void OnUpdate(const GameTimerDelta&) override {}
+    int32_t GetType() const override { return 1; }
+    const std::string& GetTypeName() const override { return m_name; }
+    int32_t GetViewId() const override { return 0; }
+    void OnAttach(int32_t, ActorId) override {}
+    LRESULT MsgProc(HWND, uint32_t, WPARAM, LPARAM) override
+    {
+        m_asked.push_back(m_name);
+        return m_answer;
+    }
+    void SetSceneFlag(int32_t) override {}
+    void SetRenderingEnabled(bool) override {}
+    bool LoadGameDelegate(pugi::xml_node) override { return true; }
+
+private:
+    std::string m_name;
+    LRESULT m_answer;
+    std::vector<std::string>& m_asked;
+};
+
+class EngineStartUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_application.Init(ApplicationOptions{}));
+        m_engine = std::make_shared<Engine>();
+        WindowDescription description;
+        description.title = "Skyvale";
+        description.wideTitle = L"Skyvale";
+        description.windowClassName = "MyTestWindowsClass";
+        description.wideWindowClassName = L"MyTestWindowsClass";
+        description.width = 200;
+        description.height = 100;
+        description.options.Width = 200;
+        description.options.Height = 100;
+        ASSERT_TRUE(m_engine->Init(description));
+    }
+
+    void TearDown() override
+    {
+        m_engine.reset();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        MessageQueue::Get().Clear();
+    }
+
+    // The logic holds no world here; the timed close runs before the logic is asked anything.
+    void Tick(int64_t total)
+    {
+        m_application.GetTimer().total = total;
+        m_engine->OnUpdate(std::make_shared<EvtData_Update_Tick>(m_application.GetTimer()));
+    }
+
+    HWND Window() const { return m_engine->GetWindow()->GetHwnd(); }
+
+    Application m_application;
+    std::shared_ptr<Engine> m_engine;
+};
+
+TEST_F(EngineStartUp, CreatesTheRegisteredWindowAndTheLogic)
+{
+    ASSERT_TRUE(m_engine->GetWindow());
+    EXPECT_EQ(FindWindowSurface(Window()), m_engine->GetWindow());
+    EXPECT_TRUE(m_engine->GetLogic());
+    EXPECT_EQ(m_engine->GetOptions().Width, 200);
+}
+
+TEST_F(EngineStartUp, TimedCloseComesOnceTheTotalPassesThirtyFourSeconds)
+{
+    struct Case
+    {
+        int64_t total;
+        bool registered;
+    };
+    const Case cases[] = {
+        {0, true},
+        {33'999'000'000, true},
+        {34'000'000'000, true}, // exactly 34 s is not yet past it
+        {34'016'000'000, false},
+    };
+    for (const Case& c : cases)
+    {
+        Tick(c.total);
+        EXPECT_EQ(FindWindowSurface(Window()) != nullptr, c.registered) << c.total;
+    }
+    // Only once: a window registered again afterwards stays.
+    RegisterWindowSurface(m_engine->GetWindow(), Window(), L"Skyvale");
+    Tick(40'000'000'000);
+    EXPECT_NE(FindWindowSurface(Window()), nullptr);
+}
+
+TEST_F(EngineStartUp, InputGoesToTheMostRecentlyAttachedViewFirst)
+{
+    std::vector<std::string> asked;
+    m_engine->GetLogic()->AddView(std::make_shared<InputView>("first", 1, asked), 0);
+    m_engine->GetLogic()->AddView(std::make_shared<InputView>("second", 0, asked), 0);
+
+    EXPECT_EQ(SendMessageW(Window(), WM_KEYDOWN, 'A', 0), 1);
+    const std::vector<std::string> expected = {"second", "first"};
+    EXPECT_EQ(asked, expected);
+
+    asked.clear();
+    SendMessageW(Window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10));
+    EXPECT_TRUE(asked.empty()) << "only input is offered";
+
+    m_engine->SetLogic(nullptr);
+    EXPECT_EQ(SendMessageW(Window(), WM_KEYDOWN, 'A', 0), 0) << "without a logic nobody is asked";
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(EngineStartUp, DestroyingTheEngineDestroysItsWindow)
+{
+    const HWND window = Window();
+    m_engine.reset();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(FindWindowSurface(window), nullptr);
+}
+} // namespace
