@@ -11,6 +11,7 @@
 #include "platform/win32/MessageQueue.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace
 {
@@ -197,7 +198,12 @@ std::shared_ptr<IParticleSystem> BaseEngineLogic::GetPhysics()
 
 const BaseEngineLogic::ActorIdSet& BaseEngineLogic::GetActorsWithComponent(ComponentId id) const
 {
-    return m_componentIndex.at(id);
+    const auto found = m_componentIndex.find(id);
+    if (found == m_componentIndex.end())
+    {
+        throw std::out_of_range("invalid unordered_map<K, T> key");
+    }
+    return found->second;
 }
 
 bool BaseEngineLogic::HasComponentIndex(ComponentId id) const

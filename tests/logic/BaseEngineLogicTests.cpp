@@ -4,6 +4,7 @@
 #include "actors/OrientationRelationComponent.h"
 #include "actors/ParticleComponent.h"
 #include "actors/TransformComponent.h"
+#include "events/ActorEvents.h"
 #include "events/EventManager.h"
 #include "platform/win32/MessageQueue.h"
 
@@ -135,7 +136,15 @@ TEST_F(LogicTest, LoadGameCreatesTheWorldsActorsAndSkipsBrokenOnes)
     EXPECT_EQ(Ids(logic->GetActorsWithComponent(OrientationRelationComponent::Id)), (std::set<ActorId>{2}));
     EXPECT_EQ(Ids(logic->GetActorsWithComponent(EnemyComponent::Id)), (std::set<ActorId>{3}));
     EXPECT_FALSE(logic->HasComponentIndex(ParticleComponent::Id));
-    EXPECT_THROW(logic->GetActorsWithComponent(ParticleComponent::Id), std::out_of_range);
+    try
+    {
+        logic->GetActorsWithComponent(ParticleComponent::Id);
+        ADD_FAILURE() << "no error for a component id that was never indexed";
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_STREQ(error.what(), "invalid unordered_map<K, T> key");
+    }
 
     // The world's element overrides the actor file's position.
     const auto walker = LockComponent<TransformComponent>(logic->GetActorByName("walker").lock());
@@ -369,6 +378,36 @@ TEST_F(LogicTest, RunningStateNeedsAParticleSystem)
     logic->ChangeState(kIdleState);
     EXPECT_EQ(logic->GetState(), kIdleState);
     EXPECT_EQ(logic->GetPhysics(), nullptr);
+}
+
+// Reports, when the logic lets go of it, whether the actor still had its components.
+class ShutdownWitnessView : public TestView
+{
+public:
+    ShutdownWitnessView(std::shared_ptr<Actor> actor, bool& componentsPresent)
+        : m_actor(std::move(actor)), m_componentsPresent(componentsPresent)
+    {
+    }
+    ~ShutdownWitnessView() override { m_componentsPresent = !m_actor->GetComponentsMap().empty(); }
+
+private:
+    std::shared_ptr<Actor> m_actor;
+    bool& m_componentsPresent;
+};
+
+TEST_F(LogicTest, DestructionReleasesViewsFirstThenEveryActorsComponents)
+{
+    const std::shared_ptr<Actor> walker = CreateNamed("actors/walker.xml", "walker");
+    const std::weak_ptr<ActorComponent> transform = walker->GetComponent(TransformComponent::Id);
+    bool componentsPresentWhenViewReleased = false;
+    logic->AddView(std::make_shared<ShutdownWitnessView>(walker, componentsPresentWhenViewReleased), 0);
+    logic->RegisterListeners();
+
+    logic.reset();
+    EXPECT_TRUE(componentsPresentWhenViewReleased);
+    EXPECT_TRUE(walker->GetComponentsMap().empty());
+    EXPECT_TRUE(transform.expired());
+    EXPECT_FALSE(events.TriggerEvent(std::make_shared<EvtData_Request_Destroy_Actor>(walker->GetId())));
 }
 
 TEST_F(LogicTest, RandomFloatsAreSingleDrawsOverTheHalfOpenUnitRange)
