@@ -1,6 +1,7 @@
 #include "logic/BaseEngineLogic.h"
 
 #include "actors/EnemyComponent.h"
+#include "actors/IParticleSystem.h"
 #include "actors/OrientationRelationComponent.h"
 #include "actors/ParticleComponent.h"
 #include "actors/TransformComponent.h"
@@ -408,6 +409,45 @@ TEST_F(LogicTest, DestructionReleasesViewsFirstThenEveryActorsComponents)
     EXPECT_TRUE(walker->GetComponentsMap().empty());
     EXPECT_TRUE(transform.expired());
     EXPECT_FALSE(events.TriggerEvent(std::make_shared<EvtData_Request_Destroy_Actor>(walker->GetId())));
+}
+
+class RecordingParticleSystem : public IParticleSystem
+{
+public:
+    void RemoveParticle(ParticleState*) override {}
+    void Update(const GameTimerDelta& delta) override { log.push_back(delta); }
+    void PostUpdate() override { ++postUpdates; }
+
+    std::vector<GameTimerDelta> log;
+    int postUpdates = 0;
+};
+
+// A logic that holds a particle system, which the running state needs.
+class PhysicsLogic : public BaseEngineLogic
+{
+public:
+    std::shared_ptr<IParticleSystem> GetPhysics() override { return physics; }
+    std::shared_ptr<RecordingParticleSystem> physics = std::make_shared<RecordingParticleSystem>();
+};
+
+TEST(RunningLogicTest, TicksTheParticleSystemWithTheDeltaClampedToSixteenMilliseconds)
+{
+    auto logic = std::make_shared<PhysicsLogic>();
+    logic->ChangeState(BaseEngineLogic::kRunning);
+    ASSERT_EQ(logic->GetState(), BaseEngineLogic::kRunning);
+    logic->OnUpdate({10000000, 10000000});
+    logic->OnUpdate({16000000, 26000000});
+    logic->OnUpdate({40000000, 66000000});
+    ASSERT_EQ(logic->physics->log.size(), 3u);
+    EXPECT_EQ(logic->physics->log[0].delta, 10000000);
+    EXPECT_EQ(logic->physics->log[0].total, 10000000);
+    EXPECT_EQ(logic->physics->log[1].delta, 16000000);
+    EXPECT_EQ(logic->physics->log[1].total, 26000000);
+    EXPECT_EQ(logic->physics->log[2].delta, 16000000);
+    EXPECT_EQ(logic->physics->log[2].total, 16000000);
+    EXPECT_EQ(logic->physics->postUpdates, 3);
+    // The logic's own lifetime is not clamped.
+    EXPECT_EQ(logic->GetLifetime(), 66000000u);
 }
 
 TEST_F(LogicTest, RandomFloatsAreSingleDrawsOverTheHalfOpenUnitRange)
