@@ -141,6 +141,12 @@ HRESULT LoadCodec(const uint8_t* data, size_t size, WIC_FLAGS flags, TexMetadata
                          static_cast<unsigned long long>(declaredWidth),
                          static_cast<unsigned long long>(declaredHeight), kMaxTextureDimension);
 
+    // Windows' codecs include a DDS decoder for the BC1-BC3 formats; ours have none, so say so
+    // rather than report unreadable data.
+    if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0)
+        return ImageFail(HRESULT_E_NOT_SUPPORTED,
+                         "DDS content is read by the DDS reader only (a \".dds\" name)");
+
     const bool forceRgb = (flags & WIC_FLAGS_FORCE_RGB) != 0;
     SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!stream)

@@ -200,6 +200,10 @@ TEST_F(CodecReader, HugeDeclaredSizesAndGarbageAreRefused)
     EXPECT_FALSE(GetLastImageError().empty());
     EXPECT_EQ(got.image.GetImageCount(), 0u);
 
+    const std::vector<uint8_t> dds = {'D', 'D', 'S', ' ', 124, 0, 0, 0};
+    EXPECT_EQ(Load(dds, WIC_FLAGS_NONE).hr, HRESULT_E_NOT_SUPPORTED);
+    EXPECT_NE(GetLastImageError().find("DDS reader"), std::string::npos) << GetLastImageError();
+
     std::vector<uint8_t> truncated = Saved("bars.png");
     truncated.resize(truncated.size() / 2);
     EXPECT_TRUE(FAILED(Load(truncated, WIC_FLAGS_NONE).hr));
