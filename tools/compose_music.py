@@ -217,8 +217,10 @@ def main():
     os.makedirs(os.path.dirname(out), exist_ok=True)
     wav = out[:-4] + ".wav"
     write_wav(wav, left, right)
-    subprocess.run([lame, "--quiet", "--cbr", "-b", "96", "--resample", "44.1", "-q", "2", "-m", "j", "--id3v2-only",
-                    "--tt", "Drovane", "--ta", "Skyvale", "--tl", "Skyvale demo", wav, out], check=True)
+    # At 96 kbit/s lame would resample to 32 kHz on its own; keep the composition's 44.1 kHz.
+    subprocess.run([lame, "--quiet", "--cbr", "-b", "96", "--resample", "44.1", "-q", "2", "-m", "j",
+                    "--id3v2-only", "--tt", "Drovane", "--ta", "Skyvale", "--tl", "Skyvale demo", wav, out],
+                   check=True)
     if not args.keep_wav:
         os.remove(wav)
     print("wrote %s (%.1f s)" % (out, len(left) / RATE))
