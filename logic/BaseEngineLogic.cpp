@@ -113,7 +113,12 @@ std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource,
     {
         return nullptr;
     }
-    m_actors.try_emplace(actor->GetId(), actor);
+    // An id that is taken (a server id can repeat one) keeps its actor; the newcomer is left out of every
+    // index, so that the indices only ever describe registered actors.
+    if (!m_actors.try_emplace(actor->GetId(), actor).second)
+    {
+        return actor;
+    }
     if (actor->GetName() != kNoName)
     {
         m_names.try_emplace(actor->GetName(), actor);

@@ -41,7 +41,8 @@ public:
     BaseEngineLogic& operator=(const BaseEngineLogic&) = delete;
 
     std::weak_ptr<Actor> GetActor(ActorId id) override;
-    // Empty when the factory fails. An id or name already taken keeps its first actor in the indices.
+    // Empty when the factory fails. An id already taken keeps its actor, and the new one is returned without
+    // being registered; a name already taken keeps its first actor.
     virtual std::shared_ptr<Actor> CreateActor(const std::string& resource, pugi::xml_node overrides,
                                                const Mat4* initialTransform, ActorId serverActorId);
     std::shared_ptr<Actor> CreateActor(const std::string& resource, pugi::xml_node overrides,

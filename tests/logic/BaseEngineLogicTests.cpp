@@ -264,6 +264,19 @@ TEST_F(LogicTest, CreateActorPlacesWithTheMatrixItIsGiven)
     EXPECT_EQ(logic->CreateActor("actors/does_not_exist.xml", {}, nullptr, 0), nullptr);
 }
 
+TEST_F(LogicTest, TakenIdKeepsItsActorAndTheNewcomerStaysOutOfTheIndices)
+{
+    const std::shared_ptr<Actor> first = logic->CreateActor("actors/empty.xml", {}, nullptr, 9);
+    pugi::xml_document document;
+    document.load_string("<A name='second'/>");
+    const std::shared_ptr<Actor> second =
+        logic->CreateActor("actors/planet.xml", document.first_child(), nullptr, 9);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(logic->GetActor(9).lock(), first);
+    EXPECT_TRUE(logic->GetActorByName("second").expired());
+    EXPECT_FALSE(logic->HasComponentIndex(TransformComponent::Id));
+}
+
 TEST_F(LogicTest, ModifyAndMoveActorChangeKnownActorsOnly)
 {
     const std::shared_ptr<Actor> actor = CreateNamed("actors/planet.xml", "planet");
