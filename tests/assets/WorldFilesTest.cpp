@@ -19,6 +19,11 @@ struct WorldCase
     const char* camera;
 };
 
+void PrintTo(const WorldCase& world, std::ostream* out)
+{
+    *out << world.file;
+}
+
 // "main_menu.xml" is loaded at start-up; "World.xml" by the transition state, which reads its
 // Actors and Scene elements at the top level of the document.
 const WorldCase kWorlds[] = {{"main_menu.xml", true, "camera1"}, {"World.xml", false, "camera2"}};

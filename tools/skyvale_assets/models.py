@@ -108,6 +108,8 @@ def _house(seed):
         windows.flat_quad((w + eps, 0.22, z + 0.12), (w + eps, 0.22, z - 0.12), (w + eps, 0.46, z - 0.12),
                           (w + eps, 0.46, z + 0.12))
     doors.flat_quad((-0.12, -0.1, d + eps), (0.12, -0.1, d + eps), (0.12, 0.4, d + eps), (-0.12, 0.4, d + eps))
+    # A chimney through the roof slope on the +x side.
+    m.box(walls, (0.3, h, -0.25), (0.45, ridge + 0.15, -0.1), uv_per_unit=0.8)
     return [walls, roofs, windows, doors]
 
 

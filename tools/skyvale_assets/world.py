@@ -155,7 +155,9 @@ class Layout:
 
         self._add("camera", "camera1", CAMERA_POSITION, yaw_pitch_roll(sub(CAMERA_TARGET, CAMERA_POSITION)))
         self.notes["camera1"] = "the scene's camera; drifts along x from -2 to 0"
-        self._add("sun", "sun", scale(SUN_DIRECTION, -60.0), yaw_pitch_roll(SUN_DIRECTION))
+        # Only the sun's direction lights the scene, but its node counts towards the bounds the
+        # shadow camera fits; just outside the planet it does not widen them.
+        self._add("sun", "sun", scale(SUN_DIRECTION, -12.0), yaw_pitch_roll(SUN_DIRECTION))
         self.notes["sun"] = "directional light with the shadow camera"
 
 
