@@ -40,6 +40,8 @@ public:
     // The next line without its newline; false when no newline is left.
     bool Line(std::string_view& line)
     {
+        if (pos >= size)
+            return false;
         const void* end = std::memchr(data + pos, '\n', size - pos);
         if (!end)
             return false;
