@@ -115,7 +115,7 @@ bool PeekDimensions(const uint8_t* data, size_t size, uint64_t& width, uint64_t&
                 width = uint64_t(data[pos + 7]) << 8 | data[pos + 8];
                 return true;
             }
-            if (length < 2)
+            if (length < 2 || length > size - pos - 2)
                 return false;
             pos += 2 + length;
         }
