@@ -38,6 +38,19 @@ std::vector<std::string> SourceFiles(const std::string& folder, const std::strin
     return names;
 }
 
+std::vector<std::string> TextureFileNames()
+{
+    std::vector<std::string> all;
+    for (const char* ext : {".dds", ".tga", ".png", ".hdr"})
+    {
+        for (std::string& name : SourceFiles("textures", ext))
+        {
+            all.push_back(std::move(name));
+        }
+    }
+    return all;
+}
+
 std::string ParamName(const std::string& fileName)
 {
     std::string name = fileName;

@@ -17,6 +17,9 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 // File names (not paths) in a folder of data/ whose extension is ext (with its dot), sorted.
 std::vector<std::string> SourceFiles(const std::string& folder, const std::string& ext);
 
+// Every texture under data/textures in a format the engine reads (.dds, .tga, .png, .hdr).
+std::vector<std::string> TextureFileNames();
+
 // A gtest-friendly parameter name for a file name ("tree_pine.obj" -> "tree_pine_obj").
 std::string ParamName(const std::string& fileName);
 } // namespace assets

@@ -5,19 +5,6 @@
 
 namespace
 {
-std::vector<std::string> AllTextureFiles()
-{
-    std::vector<std::string> all;
-    for (const char* ext : {".dds", ".tga", ".png", ".hdr"})
-    {
-        for (std::string& name : assets::SourceFiles("textures", ext))
-        {
-            all.push_back(std::move(name));
-        }
-    }
-    return all;
-}
-
 class TextureFiles : public testing::TestWithParam<std::string>
 {
 };
@@ -36,7 +23,7 @@ TEST_P(TextureFiles, HeadersMatchThePixelDataTheyAnnounce)
         << "the run folder holds a stale copy";
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoContent, TextureFiles, testing::ValuesIn(AllTextureFiles()),
+INSTANTIATE_TEST_SUITE_P(DemoContent, TextureFiles, testing::ValuesIn(assets::TextureFileNames()),
                          [](const testing::TestParamInfo<std::string>& info)
                          { return assets::ParamName(info.param); });
 
