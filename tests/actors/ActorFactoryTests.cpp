@@ -85,7 +85,9 @@ protected:
 
     std::shared_ptr<Actor> CreateFromText(const std::string& xml)
     {
-        const std::string path = testing::TempDir() + "actor_factory_test.xml";
+        // One file per test, so that tests run in parallel processes do not share it.
+        const std::string path = testing::TempDir() + "actor_factory_" +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
         pugi::xml_document document;
         EXPECT_TRUE(document.load_string(xml.c_str()));
         EXPECT_TRUE(document.save_file(path.c_str()));
