@@ -98,6 +98,8 @@ void Application::OnPaint(IEventDataPtr)
     m_timer.Tick();
     if (IEventManager* manager = IEventManager::Get())
         manager->TriggerEvent(std::make_shared<EvtData_Update_Tick>(m_timer));
+    if (m_frameRenderer)
+        m_frameRenderer();
 }
 
 void Application::OnWindowClose(IEventDataPtr)

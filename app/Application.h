@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class EventManager;
 class WindowSurface;
@@ -14,6 +15,9 @@ class WindowSurface;
 // The window the main loop pumps, asked for on every turn: whoever holds the window (the renderer)
 // answers, and an empty answer ends the loop.
 using WindowSource = std::function<std::shared_ptr<WindowSurface>()>;
+
+// Records and presents one frame; the engine installs it (the application sits below the engine).
+using FrameRenderer = std::function<void()>;
 
 // The process's one application object: the frame timer, the global event manager and the options.
 // Every paint message becomes one timer tick, one update-tick event and one rendered frame.
@@ -34,6 +38,9 @@ public:
     // turn until the window's queue is empty or holds the quit message. Always true.
     bool Run(const WindowSource& currentWindow);
 
+    // The frame every paint message renders after the update tick.
+    void SetFrameRenderer(FrameRenderer renderer) { m_frameRenderer = std::move(renderer); }
+
     virtual void RegisterEventTypes();
     virtual void RegisterListeners();
 
@@ -52,4 +59,5 @@ private:
     FrameTimer m_timer;
     std::unique_ptr<EventManager> m_eventManager;
     ApplicationOptions m_options;
+    FrameRenderer m_frameRenderer;
 };

@@ -104,7 +104,10 @@ int main()
 
     int exitCode = kExitSuccess;
     if (engine->Init(description))
+    {
+        application->SetFrameRenderer([&engine] { engine->Render(); });
         application->Run([&engine] { return engine->GetWindow(); });
+    }
     else
         exitCode = kExitEngineStartUpFailed;
 

@@ -40,13 +40,15 @@ TEST(Application, InitPublishesTheNamedGlobalManagerAndRegistersTheTickType)
     EXPECT_EQ(IEventManager::Get(), nullptr) << "the event manager goes with the application";
 }
 
-TEST(Application, EachPaintGivesOneTickCarryingTheTimersDelta)
+TEST(Application, EachPaintGivesOneTickThenOneFrame)
 {
     Application app;
     ASSERT_TRUE(app.Init(ApplicationOptions{}));
     TickRecorder recorder;
     IEventManager::Get()->AddListener(MakeDelegate(&recorder, &TickRecorder::OnTick),
                                       EvtData_Update_Tick::sk_EventType);
+    std::vector<size_t> ticksSeenByRender;
+    app.SetFrameRenderer([&] { ticksSeenByRender.push_back(recorder.ticks.size()); });
 
     int64_t sum = 0;
     for (int frame = 0; frame < 3; ++frame)
@@ -58,6 +60,7 @@ TEST(Application, EachPaintGivesOneTickCarryingTheTimersDelta)
         sum += recorder.ticks.back().delta;
         EXPECT_EQ(recorder.ticks.back().total, sum) << "the total is the sum of deltas since Init";
     }
+    EXPECT_EQ(ticksSeenByRender, (std::vector<size_t>{1, 2, 3})) << "one render per paint, after its tick";
 }
 
 TEST(Application, WindowCloseEventPostsQuit)
