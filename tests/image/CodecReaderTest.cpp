@@ -194,11 +194,35 @@ TEST_F(CodecReader, HugeDeclaredSizesAndGarbageAreRefused)
     bmp[21] = 0x7f; // width 0x7f000010
     EXPECT_EQ(Load(bmp, WIC_FLAGS_NONE).hr, HRESULT_E_NOT_SUPPORTED);
 
-    const std::vector<uint8_t> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
-    const Loaded got = Load(garbage, WIC_FLAGS_NONE);
-    EXPECT_EQ(got.hr, HRESULT_E_INVALID_DATA);
-    EXPECT_FALSE(GetLastImageError().empty());
-    EXPECT_EQ(got.image.GetImageCount(), 0u);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        HRESULT expected;
+    } cases[] = {
+        {"text", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, HRESULT_E_NOT_SUPPORTED},
+        // Formats SDL2_image could decode but textures never come in.
+        {"PNM", {'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3}, HRESULT_E_NOT_SUPPORTED},
+        {"PNG signature alone", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, HRESULT_E_INVALID_DATA},
+        // A 1x1 logical screen whose first frame is 60000x2.
+        {"GIF with a huge frame",
+         {'G', 'I', 'F', '8',  '9',  'a', 1, 0, 1, 0, 0,    0, 0, 0x2c, 0,
+          0,   0,   0,   0x60, 0xea, 2,   0, 0, 2, 2, 0x4c, 1, 0, 0x3b},
+         HRESULT_E_NOT_SUPPORTED},
+        // Little-endian TIFF, one directory of two LONG entries: width 70000, length 1.
+        {"TIFF 70000 wide",
+         {'I', 'I',  '*',  0, 8, 0, 0, 0, 2, 0, 0, 1, 4, 0, 1, 0, 0,
+          0,   0x70, 0x11, 1, 0, 1, 1, 4, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+         HRESULT_E_NOT_SUPPORTED},
+        {"TIFF directory past the end", {'M', 'M', 0, '*', 0, 0, 1, 0, 0, 0}, HRESULT_E_INVALID_DATA},
+    };
+    for (const auto& c : cases)
+    {
+        const Loaded got = Load(c.file, WIC_FLAGS_NONE);
+        EXPECT_EQ(got.hr, c.expected) << c.what << ": " << GetLastImageError();
+        EXPECT_FALSE(GetLastImageError().empty()) << c.what;
+        EXPECT_EQ(got.image.GetImageCount(), 0u) << c.what;
+    }
 
     const std::vector<uint8_t> dds = {'D', 'D', 'S', ' ', 124, 0, 0, 0};
     EXPECT_EQ(Load(dds, WIC_FLAGS_NONE).hr, HRESULT_E_NOT_SUPPORTED);
