@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/d3d12vk/DeviceChild.h"
+#include "platform/d3d12vk/Memory.h"
+
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace d3d12vk
+{
+
+// Host-visible memory a command list writes while recording (root constants, staging for
+// copies Vulkan cannot do directly). Valid until the allocator is reset.
+struct UploadSlice
+{
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceSize offset = 0;
+    std::uint8_t* data = nullptr;
+};
+
+// ID3D12CommandAllocator: the command pool, descriptor pools and upload ring of the lists
+// recorded on it; Reset recycles all three at once.
+class CommandAllocator final : public DeviceChild<ID3D12CommandAllocator, ID3D12CommandAllocator,
+                                                  ID3D12Pageable, ID3D12DeviceChild, ID3D12Object>
+{
+public:
+    static HRESULT Make(Device& device, D3D12_COMMAND_LIST_TYPE type, CommandAllocator** out);
+    ~CommandAllocator() override;
+
+    HRESULT STDMETHODCALLTYPE Reset() override;
+
+    D3D12_COMMAND_LIST_TYPE Type() const { return type; }
+    VkCommandBuffer Acquire();
+    void ListOpened() { ++openLists; }
+    void ListClosed() { --openLists; }
+    HRESULT AllocateUpload(VkDeviceSize size, VkDeviceSize alignment, UploadSlice& slice);
+    VkDescriptorSet AllocateSet(VkDescriptorSetLayout layout);
+
+private:
+    CommandAllocator(Device& device, D3D12_COMMAND_LIST_TYPE type, VkCommandPool pool);
+
+    struct UploadChunk
+    {
+        VkBuffer buffer = VK_NULL_HANDLE;
+        Allocation memory;
+        VkDeviceSize size = 0;
+    };
+
+    D3D12_COMMAND_LIST_TYPE type;
+    VkCommandPool pool;
+    std::vector<VkCommandBuffer> buffers;
+    std::size_t buffersUsed = 0;
+    int openLists = 0;
+    std::vector<UploadChunk> chunks;
+    std::size_t chunk = 0;
+    VkDeviceSize chunkOffset = 0;
+    std::vector<VkDescriptorPool> descriptorPools;
+    std::size_t descriptorPool = 0;
+};
+
+} // namespace d3d12vk

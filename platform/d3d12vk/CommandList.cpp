@@ -1,0 +1,1241 @@
+#include "platform/d3d12vk/CommandList.h"
+
+#include "platform/d3d12vk/CommandAllocator.h"
+#include "platform/d3d12vk/DescriptorHeap.h"
+#include "platform/d3d12vk/Device.h"
+#include "platform/d3d12vk/Diagnostics.h"
+#include "platform/d3d12vk/Footprints.h"
+#include "platform/d3d12vk/PipelineState.h"
+#include "platform/d3d12vk/Resource.h"
+#include "platform/d3d12vk/ResourceStates.h"
+#include "platform/d3d12vk/RootSignature.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace d3d12vk
+{
+namespace
+{
+
+constexpr VkPipelineStageFlags2 allStages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+constexpr VkAccessFlags2 allAccess = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+
+VkImageAspectFlags PlaneAspect(const Resource& resource, std::uint32_t plane)
+{
+    if (resource.Aspects() & VK_IMAGE_ASPECT_DEPTH_BIT)
+    {
+        return plane == 0 ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_STENCIL_BIT;
+    }
+    return VK_IMAGE_ASPECT_COLOR_BIT;
+}
+
+VkImageSubresourceLayers Layers(const Resource& resource, UINT subresource)
+{
+    const SubresourceLocation where = LocateSubresource(resource.GetDescConst(), subresource);
+    return {PlaneAspect(resource, where.plane), where.mip, where.layer, 1};
+}
+
+VkPrimitiveTopology ToVulkan(D3D12_PRIMITIVE_TOPOLOGY topology)
+{
+    switch (topology)
+    {
+    case D3D_PRIMITIVE_TOPOLOGY_POINTLIST:
+        return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+    case D3D_PRIMITIVE_TOPOLOGY_LINELIST:
+        return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+    case D3D_PRIMITIVE_TOPOLOGY_LINESTRIP:
+        return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+    case D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP:
+        return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+    default:
+        return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    }
+}
+
+void ReportOnce(bool& reported, const char* message)
+{
+    if (!reported)
+    {
+        reported = true;
+        Report("%s", message);
+    }
+}
+
+} // namespace
+
+HRESULT CommandList::Make(Device& device, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
+                          ID3D12PipelineState* initialState, CommandList** out)
+{
+    if (!allocator)
+    {
+        return Fail(E_INVALIDARG, "CreateCommandList: no allocator");
+    }
+    if (static_cast<CommandAllocator*>(allocator)->Type() != type)
+    {
+        return Fail(E_INVALIDARG, "CreateCommandList: the allocator is of another list type");
+    }
+    Microsoft::WRL::ComPtr<CommandList> list;
+    list.Attach(new CommandList(device, type));
+    const HRESULT result = list->Begin(allocator, initialState);
+    if (FAILED(result))
+    {
+        return result;
+    }
+    *out = list.Detach();
+    return S_OK;
+}
+
+CommandList::CommandList(Device& device, D3D12_COMMAND_LIST_TYPE type)
+    : DeviceChild("ID3D12GraphicsCommandList", &device), type(type)
+{
+}
+
+CommandList::~CommandList()
+{
+    if (!closed && allocator)
+    {
+        allocator->ListClosed();
+    }
+}
+
+HRESULT CommandList::Begin(ID3D12CommandAllocator* newAllocator, ID3D12PipelineState* initialState)
+{
+    auto* next = static_cast<CommandAllocator*>(newAllocator);
+    buffer = next->Acquire();
+    if (buffer == VK_NULL_HANDLE)
+    {
+        return Fail(E_OUTOFMEMORY, "no command buffer could be allocated");
+    }
+    allocator = next;
+    allocator->ListOpened();
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(buffer, &begin);
+    closed = false;
+    ResetState();
+    pipeline = static_cast<PipelineState*>(initialState);
+    return S_OK;
+}
+
+void CommandList::ResetState()
+{
+    pipeline = nullptr;
+    boundGraphics = VK_NULL_HANDLE;
+    boundCompute = VK_NULL_HANDLE;
+    graphics = {};
+    compute = {};
+    renderTargetCount = 0;
+    depthStencil = {};
+    rendering = false;
+    vertexBuffers = {};
+    vertexBufferCount = 0;
+    hasViewport = false;
+    hasScissor = false;
+    topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    blendFactor = {1.0f, 1.0f, 1.0f, 1.0f};
+    stencilRef = 0;
+}
+
+D3D12_COMMAND_LIST_TYPE CommandList::GetType()
+{
+    return type;
+}
+
+HRESULT CommandList::Close()
+{
+    if (closed)
+    {
+        return Fail(E_FAIL, "ID3D12GraphicsCommandList::Close: the list is already closed");
+    }
+    EndRendering();
+    const VkResult result = vkEndCommandBuffer(buffer);
+    closed = true;
+    allocator->ListClosed();
+    if (result != VK_SUCCESS)
+    {
+        return Fail(ToHresult(result), "vkEndCommandBuffer failed (%d)", result);
+    }
+    return S_OK;
+}
+
+HRESULT CommandList::Reset(ID3D12CommandAllocator* newAllocator, ID3D12PipelineState* initialState)
+{
+    if (!closed)
+    {
+        return Fail(E_FAIL, "ID3D12GraphicsCommandList::Reset: the list is still open");
+    }
+    if (!newAllocator || static_cast<CommandAllocator*>(newAllocator)->Type() != type)
+    {
+        return Fail(E_INVALIDARG, "ID3D12GraphicsCommandList::Reset: no allocator of the list's type");
+    }
+    return Begin(newAllocator, initialState);
+}
+
+void CommandList::ClearState(ID3D12PipelineState* state)
+{
+    EndRendering();
+    ResetState();
+    pipeline = static_cast<PipelineState*>(state);
+}
+
+void CommandList::EndRendering()
+{
+    if (rendering)
+    {
+        vkCmdEndRendering(buffer);
+        rendering = false;
+    }
+}
+
+void CommandList::BeginRendering()
+{
+    if (rendering)
+    {
+        return;
+    }
+    std::array<VkRenderingAttachmentInfo, D3D12_SIMULTANEOUS_RENDER_TARGET_COUNT> colors{};
+    VkExtent2D extent{UINT32_MAX, UINT32_MAX};
+    for (std::uint32_t i = 0; i < renderTargetCount; ++i)
+    {
+        colors[i] = {};
+        colors[i].sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+        colors[i].imageView = renderTargets[i].view;
+        colors[i].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        colors[i].loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        colors[i].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        if (renderTargets[i].view != VK_NULL_HANDLE)
+        {
+            extent.width = std::min(extent.width, renderTargets[i].extent.width);
+            extent.height = std::min(extent.height, renderTargets[i].extent.height);
+        }
+    }
+    VkRenderingAttachmentInfo depth{};
+    depth.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+    VkRenderingAttachmentInfo stencil{};
+    stencil.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+    const bool hasDepth = depthStencil.kind == DescriptorKind::DepthStencil;
+    if (hasDepth)
+    {
+        depth.imageView = depthStencil.view;
+        depth.imageLayout = depthStencil.readOnlyDepth ? VK_IMAGE_LAYOUT_GENERAL
+                                                       : VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+        depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        stencil = depth;
+        extent.width = std::min(extent.width, depthStencil.extent.width);
+        extent.height = std::min(extent.height, depthStencil.extent.height);
+    }
+    if (extent.width == UINT32_MAX)
+    {
+        extent = {1, 1};
+    }
+    VkRenderingInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
+    info.renderArea = {{0, 0}, extent};
+    info.layerCount = 1;
+    info.colorAttachmentCount = renderTargetCount;
+    info.pColorAttachments = colors.data();
+    info.pDepthAttachment = hasDepth ? &depth : nullptr;
+    info.pStencilAttachment =
+        hasDepth && (depthStencil.aspects & VK_IMAGE_ASPECT_STENCIL_BIT) ? &stencil : nullptr;
+    vkCmdBeginRendering(buffer, &info);
+    rendering = true;
+}
+
+void CommandList::Barrier(const std::vector<VkImageMemoryBarrier2>& images, bool memory)
+{
+    if (images.empty() && !memory)
+    {
+        return;
+    }
+    VkMemoryBarrier2 global{};
+    global.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER_2;
+    global.srcStageMask = allStages;
+    global.srcAccessMask = allAccess;
+    global.dstStageMask = allStages;
+    global.dstAccessMask = allAccess;
+    VkDependencyInfo dependency{};
+    dependency.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
+    dependency.memoryBarrierCount = memory ? 1 : 0;
+    dependency.pMemoryBarriers = &global;
+    dependency.imageMemoryBarrierCount = static_cast<uint32_t>(images.size());
+    dependency.pImageMemoryBarriers = images.data();
+    vkCmdPipelineBarrier2(buffer, &dependency);
+}
+
+void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers)
+{
+    EndRendering();
+    std::vector<VkImageMemoryBarrier2> images;
+    bool memory = false;
+    for (UINT i = 0; i < count; ++i)
+    {
+        const D3D12_RESOURCE_BARRIER& barrier = barriers[i];
+        if (barrier.Flags & D3D12_RESOURCE_BARRIER_FLAG_BEGIN_ONLY)
+        {
+            continue; // split barriers take effect at their end
+        }
+        VkImageMemoryBarrier2 image{};
+        image.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
+        image.srcStageMask = allStages;
+        image.srcAccessMask = allAccess;
+        image.dstStageMask = allStages;
+        image.dstAccessMask = allAccess;
+        image.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        image.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        switch (barrier.Type)
+        {
+        case D3D12_RESOURCE_BARRIER_TYPE_TRANSITION:
+        {
+            auto* resource = static_cast<Resource*>(barrier.Transition.pResource);
+            if (!resource || resource->IsBuffer())
+            {
+                memory = true;
+                break;
+            }
+            const bool depth = (resource->Aspects() & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
+            image.oldLayout = LayoutForState(barrier.Transition.StateBefore, depth);
+            image.newLayout = LayoutForState(barrier.Transition.StateAfter, depth);
+            if (image.oldLayout == image.newLayout)
+            {
+                memory = true;
+                break;
+            }
+            image.image = resource->Image();
+            if (barrier.Transition.Subresource == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES)
+            {
+                image.subresourceRange = {resource->Aspects(), 0, resource->MipCount(), 0,
+                                          resource->LayerCount()};
+            }
+            else
+            {
+                const VkImageSubresourceLayers layers = Layers(*resource, barrier.Transition.Subresource);
+                // Depth and stencil share a layout in the layer, so both planes move together.
+                image.subresourceRange = {depth ? resource->Aspects() : layers.aspectMask, layers.mipLevel, 1,
+                                          layers.baseArrayLayer, 1};
+            }
+            images.push_back(image);
+            break;
+        }
+        case D3D12_RESOURCE_BARRIER_TYPE_ALIASING:
+        {
+            memory = true;
+            auto* after = static_cast<Resource*>(barrier.Aliasing.pResourceAfter);
+            if (after && !after->IsBuffer())
+            {
+                // The memory now belongs to `after`; its old content is undefined, as in Direct3D 12.
+                image.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+                image.newLayout = after->InitialLayout();
+                image.image = after->Image();
+                image.subresourceRange = {after->Aspects(), 0, after->MipCount(), 0, after->LayerCount()};
+                images.push_back(image);
+            }
+            break;
+        }
+        case D3D12_RESOURCE_BARRIER_TYPE_UAV:
+            memory = true;
+            break;
+        default:
+            break;
+        }
+    }
+    Barrier(images, memory);
+}
+
+void CommandList::CopyBufferRegion(ID3D12Resource* dstBuffer, UINT64 dstOffset, ID3D12Resource* srcBuffer,
+                                   UINT64 srcOffset, UINT64 byteCount)
+{
+    auto* dst = static_cast<Resource*>(dstBuffer);
+    auto* src = static_cast<Resource*>(srcBuffer);
+    if (!dst || !src || !dst->IsBuffer() || !src->IsBuffer() || byteCount == 0 ||
+        dstOffset + byteCount > dst->GetDescConst().Width ||
+        srcOffset + byteCount > src->GetDescConst().Width)
+    {
+        Report(
+            "CopyBufferRegion: the range is outside the buffers or they are not buffers; nothing is copied");
+        return;
+    }
+    EndRendering();
+    const VkBufferCopy region{srcOffset, dstOffset, byteCount};
+    vkCmdCopyBuffer(buffer, src->Buffer(), dst->Buffer(), 1, &region);
+}
+
+void CommandList::CopyImage(Resource& dst, UINT dstSubresource, VkOffset3D dstOffset, Resource& src,
+                            UINT srcSubresource, VkOffset3D srcOffset, VkExtent3D extent)
+{
+    const VkImageSubresourceLayers dstLayers = Layers(dst, dstSubresource);
+    const VkImageSubresourceLayers srcLayers = Layers(src, srcSubresource);
+    if (dstLayers.aspectMask == srcLayers.aspectMask)
+    {
+        const VkImageCopy region{srcLayers, srcOffset, dstLayers, dstOffset, extent};
+        vkCmdCopyImage(buffer, src.Image(), VK_IMAGE_LAYOUT_GENERAL, dst.Image(), VK_IMAGE_LAYOUT_GENERAL, 1,
+                       &region);
+        return;
+    }
+    // Vulkan cannot copy between depth and colour images (Direct3D 12 can, for formats of one
+    // size); the texels go through staging memory instead.
+    const std::uint32_t texelBytes = src.Format()->blockBytes;
+    const VkDeviceSize size =
+        static_cast<VkDeviceSize>(extent.width) * extent.height * extent.depth * texelBytes;
+    UploadSlice staging;
+    if (FAILED(allocator->AllocateUpload(size, 16, staging)))
+    {
+        return;
+    }
+    const VkBufferImageCopy out{staging.offset, 0, 0, srcLayers, srcOffset, extent};
+    vkCmdCopyImageToBuffer(buffer, src.Image(), VK_IMAGE_LAYOUT_GENERAL, staging.buffer, 1, &out);
+    Barrier({}, true);
+    const VkBufferImageCopy in{staging.offset, 0, 0, dstLayers, dstOffset, extent};
+    vkCmdCopyBufferToImage(buffer, staging.buffer, dst.Image(), VK_IMAGE_LAYOUT_GENERAL, 1, &in);
+}
+
+void CommandList::CopyResource(ID3D12Resource* dstResource, ID3D12Resource* srcResource)
+{
+    auto* dst = static_cast<Resource*>(dstResource);
+    auto* src = static_cast<Resource*>(srcResource);
+    if (!dst || !src || dst->IsBuffer() != src->IsBuffer())
+    {
+        Report("CopyResource: the resources are missing or of different kinds; nothing is copied");
+        return;
+    }
+    EndRendering();
+    if (dst->IsBuffer())
+    {
+        const VkBufferCopy region{0, 0, std::min(dst->GetDescConst().Width, src->GetDescConst().Width)};
+        vkCmdCopyBuffer(buffer, src->Buffer(), dst->Buffer(), 1, &region);
+        return;
+    }
+    if (dst->MipCount() != src->MipCount() || dst->LayerCount() != src->LayerCount() ||
+        dst->Format()->blockBytes != src->Format()->blockBytes)
+    {
+        Report("CopyResource: the textures differ in mips, layers or texel size; nothing is copied");
+        return;
+    }
+    const std::uint32_t planes = PlaneCount(src->GetDescConst());
+    for (std::uint32_t plane = 0; plane < planes; ++plane)
+    {
+        for (std::uint32_t layer = 0; layer < src->LayerCount(); ++layer)
+        {
+            for (std::uint32_t mip = 0; mip < src->MipCount(); ++mip)
+            {
+                const UINT subresource = mip + src->MipCount() * (layer + src->LayerCount() * plane);
+                CopyImage(*dst, subresource, {0, 0, 0}, *src, subresource, {0, 0, 0}, src->MipExtent(mip));
+            }
+        }
+    }
+}
+
+void CommandList::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dstLocation, UINT dstX, UINT dstY,
+                                    UINT dstZ, const D3D12_TEXTURE_COPY_LOCATION* srcLocation,
+                                    const D3D12_BOX* srcBox)
+{
+    if (!dstLocation || !srcLocation || !dstLocation->pResource || !srcLocation->pResource)
+    {
+        Report("CopyTextureRegion: a copy location is missing; nothing is copied");
+        return;
+    }
+    auto* dst = static_cast<Resource*>(dstLocation->pResource);
+    auto* src = static_cast<Resource*>(srcLocation->pResource);
+    const bool dstIsFootprint = dstLocation->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    const bool srcIsFootprint = srcLocation->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    if (dstIsFootprint != dst->IsBuffer() || srcIsFootprint != src->IsBuffer() ||
+        (dstIsFootprint && srcIsFootprint))
+    {
+        Report("CopyTextureRegion: the copy locations do not match their resources; nothing is copied");
+        return;
+    }
+    EndRendering();
+    if (!dstIsFootprint && !srcIsFootprint)
+    {
+        const VkExtent3D whole = src->MipExtent(Layers(*src, srcLocation->SubresourceIndex).mipLevel);
+        const D3D12_BOX box = srcBox ? *srcBox : D3D12_BOX{0, 0, 0, whole.width, whole.height, whole.depth};
+        CopyImage(
+            *dst, dstLocation->SubresourceIndex,
+            {static_cast<int32_t>(dstX), static_cast<int32_t>(dstY), static_cast<int32_t>(dstZ)}, *src,
+            srcLocation->SubresourceIndex,
+            {static_cast<int32_t>(box.left), static_cast<int32_t>(box.top), static_cast<int32_t>(box.front)},
+            {box.right - box.left, box.bottom - box.top, box.back - box.front});
+        return;
+    }
+
+    // One side is a buffer footprint, the other a texture subresource.
+    const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint =
+        srcIsFootprint ? srcLocation->PlacedFootprint : dstLocation->PlacedFootprint;
+    Resource& image = srcIsFootprint ? *dst : *src;
+    Resource& bufferResource = srcIsFootprint ? *src : *dst;
+    const UINT subresource = srcIsFootprint ? dstLocation->SubresourceIndex : srcLocation->SubresourceIndex;
+    const FormatInfo* format = FindFormat(footprint.Footprint.Format);
+    if (!format)
+    {
+        format = image.Format();
+    }
+    const VkImageSubresourceLayers layers = Layers(image, subresource);
+    const VkExtent3D mipExtent = image.MipExtent(layers.mipLevel);
+    const std::uint64_t rowPitch = footprint.Footprint.RowPitch;
+    const std::uint32_t rowsPerSlice =
+        (footprint.Footprint.Height + format->blockSize - 1) / format->blockSize;
+
+    VkBufferImageCopy region{};
+    region.bufferRowLength = static_cast<uint32_t>(rowPitch / format->blockBytes * format->blockSize);
+    region.bufferImageHeight = rowsPerSlice * format->blockSize;
+    region.imageSubresource = layers;
+    // Footprints of block-compressed mips round up to whole blocks; Vulkan wants the copy to
+    // stop at the mip's edge instead.
+    const auto clampToMip = [&](VkOffset3D offset, VkExtent3D extent)
+    {
+        extent.width = std::min<std::uint32_t>(
+            extent.width, mipExtent.width - std::min<std::uint32_t>(offset.x, mipExtent.width));
+        extent.height = std::min<std::uint32_t>(
+            extent.height, mipExtent.height - std::min<std::uint32_t>(offset.y, mipExtent.height));
+        extent.depth = std::min<std::uint32_t>(
+            extent.depth, mipExtent.depth - std::min<std::uint32_t>(offset.z, mipExtent.depth));
+        return extent;
+    };
+    if (srcIsFootprint)
+    {
+        const D3D12_BOX box = srcBox ? *srcBox : D3D12_BOX{0,
+                                                           0,
+                                                           0,
+                                                           footprint.Footprint.Width,
+                                                           footprint.Footprint.Height,
+                                                           footprint.Footprint.Depth};
+        region.bufferOffset = footprint.Offset + box.front * rowPitch * rowsPerSlice +
+                              (box.top / format->blockSize) * rowPitch +
+                              (box.left / format->blockSize) * format->blockBytes;
+        region.imageOffset = {static_cast<int32_t>(dstX), static_cast<int32_t>(dstY),
+                              static_cast<int32_t>(dstZ)};
+        region.imageExtent = clampToMip(region.imageOffset,
+                                        {box.right - box.left, box.bottom - box.top, box.back - box.front});
+        vkCmdCopyBufferToImage(buffer, bufferResource.Buffer(), image.Image(), VK_IMAGE_LAYOUT_GENERAL, 1,
+                               &region);
+    }
+    else
+    {
+        const D3D12_BOX box =
+            srcBox ? *srcBox : D3D12_BOX{0, 0, 0, mipExtent.width, mipExtent.height, mipExtent.depth};
+        region.bufferOffset = footprint.Offset + dstZ * rowPitch * rowsPerSlice +
+                              (dstY / format->blockSize) * rowPitch +
+                              (dstX / format->blockSize) * format->blockBytes;
+        region.imageOffset = {static_cast<int32_t>(box.left), static_cast<int32_t>(box.top),
+                              static_cast<int32_t>(box.front)};
+        region.imageExtent = clampToMip(region.imageOffset,
+                                        {box.right - box.left, box.bottom - box.top, box.back - box.front});
+        vkCmdCopyImageToBuffer(buffer, image.Image(), VK_IMAGE_LAYOUT_GENERAL, bufferResource.Buffer(), 1,
+                               &region);
+    }
+}
+
+void CommandList::ResolveSubresource(ID3D12Resource* dstResource, UINT dstSubresource,
+                                     ID3D12Resource* srcResource, UINT srcSubresource, DXGI_FORMAT)
+{
+    auto* dst = static_cast<Resource*>(dstResource);
+    auto* src = static_cast<Resource*>(srcResource);
+    if (!dst || !src || dst->IsBuffer() || src->IsBuffer())
+    {
+        Report("ResolveSubresource: both resources must be textures; nothing is resolved");
+        return;
+    }
+    EndRendering();
+    const VkImageSubresourceLayers srcLayers = Layers(*src, srcSubresource);
+    const VkImageResolve region{
+        srcLayers, {0, 0, 0}, Layers(*dst, dstSubresource), {0, 0, 0}, src->MipExtent(srcLayers.mipLevel)};
+    vkCmdResolveImage(buffer, src->Image(), VK_IMAGE_LAYOUT_GENERAL, dst->Image(), VK_IMAGE_LAYOUT_GENERAL, 1,
+                      &region);
+}
+
+void CommandList::IASetPrimitiveTopology(D3D12_PRIMITIVE_TOPOLOGY primitiveTopology)
+{
+    topology = ToVulkan(primitiveTopology);
+    vkCmdSetPrimitiveTopology(buffer, topology);
+}
+
+void CommandList::RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports)
+{
+    if (count == 0 || !viewports)
+    {
+        return;
+    }
+    // Direct3D's y axis points up in clip space and down on screen: a negative height keeps
+    // clip (-1, 1) at the top-left pixel.
+    const D3D12_VIEWPORT& v = viewports[0];
+    viewport = {v.TopLeftX, v.TopLeftY + v.Height, v.Width, -v.Height, v.MinDepth, v.MaxDepth};
+    hasViewport = true;
+    vkCmdSetViewport(buffer, 0, 1, &viewport);
+}
+
+void CommandList::RSSetScissorRects(UINT count, const D3D12_RECT* rects)
+{
+    if (count == 0 || !rects)
+    {
+        return;
+    }
+    const D3D12_RECT& r = rects[0];
+    scissor = {{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0)},
+               {static_cast<uint32_t>(std::max<LONG>(r.right - std::max<LONG>(r.left, 0), 0)),
+                static_cast<uint32_t>(std::max<LONG>(r.bottom - std::max<LONG>(r.top, 0), 0))}};
+    hasScissor = true;
+    vkCmdSetScissor(buffer, 0, 1, &scissor);
+}
+
+void CommandList::OMSetBlendFactor(const FLOAT* factor)
+{
+    blendFactor = factor ? std::array<float, 4>{factor[0], factor[1], factor[2], factor[3]}
+                         : std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f};
+    vkCmdSetBlendConstants(buffer, blendFactor.data());
+}
+
+void CommandList::OMSetStencilRef(UINT reference)
+{
+    stencilRef = reference;
+    vkCmdSetStencilReference(buffer, VK_STENCIL_FACE_FRONT_AND_BACK, stencilRef);
+}
+
+void CommandList::SetPipelineState(ID3D12PipelineState* state)
+{
+    pipeline = static_cast<PipelineState*>(state);
+}
+
+void CommandList::SetDescriptorHeaps(UINT, ID3D12DescriptorHeap* const*)
+{
+    // GPU handles point at the heap entries themselves, so there is nothing to switch.
+}
+
+void CommandList::SetRootSignature(RootState& state, ID3D12RootSignature* signature)
+{
+    auto* next = static_cast<RootSignature*>(signature);
+    if (next == state.signature)
+    {
+        return;
+    }
+    state.signature = next;
+    state.arguments.assign(next ? next->Layout().parameters.size() : 0, RootArgument{});
+    if (next)
+    {
+        for (std::size_t i = 0; i < state.arguments.size(); ++i)
+        {
+            const RootSignatureLayout::Parameter& parameter = next->Layout().parameters[i];
+            if (parameter.type == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS)
+            {
+                state.arguments[i].constants.assign(parameter.constants.Num32BitValues, 0);
+            }
+        }
+    }
+    state.dirty = true;
+}
+
+void CommandList::SetComputeRootSignature(ID3D12RootSignature* signature)
+{
+    SetRootSignature(compute, signature);
+}
+
+void CommandList::SetGraphicsRootSignature(ID3D12RootSignature* signature)
+{
+    SetRootSignature(graphics, signature);
+}
+
+void CommandList::SetRootValue(RootState& state, UINT index, UINT64 value)
+{
+    if (index >= state.arguments.size())
+    {
+        Report("root parameter %u is outside the bound root signature; the call is ignored", index);
+        return;
+    }
+    state.arguments[index].value = value;
+    state.dirty = true;
+}
+
+void CommandList::SetRootConstants(RootState& state, UINT index, UINT count, const void* data, UINT offset)
+{
+    if (index >= state.arguments.size() || offset + count > state.arguments[index].constants.size() || !data)
+    {
+        Report(
+            "root constants %u..%u of parameter %u do not fit the bound root signature; the call is ignored",
+            offset, offset + count, index);
+        return;
+    }
+    std::memcpy(state.arguments[index].constants.data() + offset, data, count * sizeof(std::uint32_t));
+    state.dirty = true;
+}
+
+void CommandList::SetComputeRootDescriptorTable(UINT index, D3D12_GPU_DESCRIPTOR_HANDLE base)
+{
+    SetRootValue(compute, index, base.ptr);
+}
+
+void CommandList::SetGraphicsRootDescriptorTable(UINT index, D3D12_GPU_DESCRIPTOR_HANDLE base)
+{
+    SetRootValue(graphics, index, base.ptr);
+}
+
+void CommandList::SetComputeRoot32BitConstant(UINT index, UINT data, UINT offset)
+{
+    SetRootConstants(compute, index, 1, &data, offset);
+}
+
+void CommandList::SetGraphicsRoot32BitConstant(UINT index, UINT data, UINT offset)
+{
+    SetRootConstants(graphics, index, 1, &data, offset);
+}
+
+void CommandList::SetComputeRoot32BitConstants(UINT index, UINT count, const void* data, UINT offset)
+{
+    SetRootConstants(compute, index, count, data, offset);
+}
+
+void CommandList::SetGraphicsRoot32BitConstants(UINT index, UINT count, const void* data, UINT offset)
+{
+    SetRootConstants(graphics, index, count, data, offset);
+}
+
+void CommandList::SetComputeRootConstantBufferView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address)
+{
+    SetRootValue(compute, index, address);
+}
+
+void CommandList::SetGraphicsRootConstantBufferView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address)
+{
+    SetRootValue(graphics, index, address);
+}
+
+void CommandList::SetComputeRootShaderResourceView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address)
+{
+    SetRootValue(compute, index, address);
+}
+
+void CommandList::SetGraphicsRootShaderResourceView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address)
+{
+    SetRootValue(graphics, index, address);
+}
+
+void CommandList::SetComputeRootUnorderedAccessView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address)
+{
+    SetRootValue(compute, index, address);
+}
+
+void CommandList::SetGraphicsRootUnorderedAccessView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address)
+{
+    SetRootValue(graphics, index, address);
+}
+
+void CommandList::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view)
+{
+    if (!view || view->BufferLocation == 0)
+    {
+        return;
+    }
+    std::uint64_t offset = 0;
+    Resource* resource = Owner().Addresses().Resolve(view->BufferLocation, offset);
+    if (!resource)
+    {
+        Report("IASetIndexBuffer: the address is not inside any buffer");
+        return;
+    }
+    vkCmdBindIndexBuffer(buffer, resource->Buffer(), offset,
+                         view->Format == DXGI_FORMAT_R16_UINT ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
+}
+
+void CommandList::IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views)
+{
+    for (UINT i = 0; i < count && startSlot + i < vertexBuffers.size(); ++i)
+    {
+        VertexBuffer& slot = vertexBuffers[startSlot + i];
+        slot = {};
+        if (!views || views[i].BufferLocation == 0)
+        {
+            continue;
+        }
+        std::uint64_t offset = 0;
+        Resource* resource = Owner().Addresses().Resolve(views[i].BufferLocation, offset);
+        if (!resource)
+        {
+            Report("IASetVertexBuffers: the address of slot %u is not inside any buffer", startSlot + i);
+            continue;
+        }
+        slot = {resource->Buffer(), offset, views[i].SizeInBytes, views[i].StrideInBytes};
+        vertexBufferCount = std::max(vertexBufferCount, startSlot + i + 1);
+    }
+    boundGraphics = VK_NULL_HANDLE; // strides are applied with the next pipeline binding
+}
+
+void CommandList::OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE* targets, BOOL singleRange,
+                                     const D3D12_CPU_DESCRIPTOR_HANDLE* depth)
+{
+    EndRendering();
+    renderTargetCount = std::min<UINT>(count, D3D12_SIMULTANEOUS_RENDER_TARGET_COUNT);
+    for (std::uint32_t i = 0; i < renderTargetCount; ++i)
+    {
+        const Descriptor* entry =
+            singleRange ? DescriptorHeap::FromCpu(targets[0]) + i : DescriptorHeap::FromCpu(targets[i]);
+        renderTargets[i] = *entry;
+    }
+    depthStencil = depth ? *DescriptorHeap::FromCpu(*depth) : Descriptor{};
+}
+
+void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT* color, UINT rectCount,
+                                        const D3D12_RECT* rects)
+{
+    const Descriptor& target = *DescriptorHeap::FromCpu(view);
+    if (target.kind != DescriptorKind::RenderTarget || !color)
+    {
+        Report("ClearRenderTargetView: the handle is not a render target view");
+        return;
+    }
+    EndRendering();
+    VkRenderingAttachmentInfo attachment{};
+    attachment.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+    attachment.imageView = target.view;
+    attachment.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    attachment.loadOp = rectCount == 0 ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+    attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    std::memcpy(attachment.clearValue.color.float32, color, 4 * sizeof(float));
+    VkRenderingInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
+    info.renderArea = {{0, 0}, target.extent};
+    info.layerCount = 1;
+    info.colorAttachmentCount = 1;
+    info.pColorAttachments = &attachment;
+    vkCmdBeginRendering(buffer, &info);
+    if (rectCount > 0)
+    {
+        const VkClearAttachment clear{VK_IMAGE_ASPECT_COLOR_BIT, 0, attachment.clearValue};
+        std::vector<VkClearRect> clearRects;
+        for (UINT i = 0; i < rectCount; ++i)
+        {
+            clearRects.push_back({{{rects[i].left, rects[i].top},
+                                   {static_cast<uint32_t>(rects[i].right - rects[i].left),
+                                    static_cast<uint32_t>(rects[i].bottom - rects[i].top)}},
+                                  0,
+                                  1});
+        }
+        vkCmdClearAttachments(buffer, 1, &clear, static_cast<uint32_t>(clearRects.size()), clearRects.data());
+    }
+    vkCmdEndRendering(buffer);
+}
+
+void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags,
+                                        FLOAT depth, UINT8 stencil, UINT rectCount, const D3D12_RECT* rects)
+{
+    const Descriptor& target = *DescriptorHeap::FromCpu(view);
+    if (target.kind != DescriptorKind::DepthStencil)
+    {
+        Report("ClearDepthStencilView: the handle is not a depth-stencil view");
+        return;
+    }
+    EndRendering();
+    const bool clearDepth = (flags & D3D12_CLEAR_FLAG_DEPTH) != 0;
+    const bool clearStencil = (flags & D3D12_CLEAR_FLAG_STENCIL) != 0;
+    const bool hasStencil = (target.aspects & VK_IMAGE_ASPECT_STENCIL_BIT) != 0;
+    VkRenderingAttachmentInfo depthAttachment{};
+    depthAttachment.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+    depthAttachment.imageView = target.view;
+    depthAttachment.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    depthAttachment.loadOp =
+        clearDepth && rectCount == 0 ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+    depthAttachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    depthAttachment.clearValue.depthStencil = {depth, stencil};
+    VkRenderingAttachmentInfo stencilAttachment = depthAttachment;
+    stencilAttachment.loadOp =
+        clearStencil && rectCount == 0 ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+    VkRenderingInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
+    info.renderArea = {{0, 0}, target.extent};
+    info.layerCount = 1;
+    info.pDepthAttachment = &depthAttachment;
+    info.pStencilAttachment = hasStencil ? &stencilAttachment : nullptr;
+    vkCmdBeginRendering(buffer, &info);
+    if (rectCount > 0)
+    {
+        const VkImageAspectFlags aspects = (clearDepth ? VK_IMAGE_ASPECT_DEPTH_BIT : 0) |
+                                           (clearStencil && hasStencil ? VK_IMAGE_ASPECT_STENCIL_BIT : 0);
+        const VkClearAttachment clear{aspects, 0, depthAttachment.clearValue};
+        std::vector<VkClearRect> clearRects;
+        for (UINT i = 0; i < rectCount; ++i)
+        {
+            clearRects.push_back({{{rects[i].left, rects[i].top},
+                                   {static_cast<uint32_t>(rects[i].right - rects[i].left),
+                                    static_cast<uint32_t>(rects[i].bottom - rects[i].top)}},
+                                  0,
+                                  1});
+        }
+        if (aspects != 0)
+        {
+            vkCmdClearAttachments(buffer, 1, &clear, static_cast<uint32_t>(clearRects.size()),
+                                  clearRects.data());
+        }
+    }
+    vkCmdEndRendering(buffer);
+}
+
+void CommandList::ApplyDynamicState()
+{
+    if (hasViewport)
+    {
+        vkCmdSetViewport(buffer, 0, 1, &viewport);
+    }
+    if (hasScissor)
+    {
+        vkCmdSetScissor(buffer, 0, 1, &scissor);
+    }
+    vkCmdSetPrimitiveTopology(buffer, topology);
+    vkCmdSetBlendConstants(buffer, blendFactor.data());
+    vkCmdSetStencilReference(buffer, VK_STENCIL_FACE_FRONT_AND_BACK, stencilRef);
+    if (!pipeline->UsesVertexBuffers())
+    {
+        return;
+    }
+    for (std::uint32_t i = 0; i < vertexBufferCount; ++i)
+    {
+        if (vertexBuffers[i].buffer == VK_NULL_HANDLE)
+        {
+            continue;
+        }
+        vkCmdBindVertexBuffers2(buffer, i, 1, &vertexBuffers[i].buffer, &vertexBuffers[i].offset,
+                                &vertexBuffers[i].size, &vertexBuffers[i].stride);
+    }
+}
+
+bool CommandList::PrepareDraw()
+{
+    static bool reported = false;
+    if (!pipeline || pipeline->BindPoint() != VK_PIPELINE_BIND_POINT_GRAPHICS || !graphics.signature)
+    {
+        ReportOnce(reported, "a draw without a graphics pipeline state and root signature is skipped");
+        return false;
+    }
+    BeginRendering();
+    if (boundGraphics != pipeline->Pipeline())
+    {
+        vkCmdBindPipeline(buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline->Pipeline());
+        boundGraphics = pipeline->Pipeline();
+        ApplyDynamicState();
+    }
+    return FlushRoot(graphics, *pipeline);
+}
+
+bool CommandList::PrepareDispatch()
+{
+    static bool reported = false;
+    if (!pipeline || pipeline->BindPoint() != VK_PIPELINE_BIND_POINT_COMPUTE || !compute.signature)
+    {
+        ReportOnce(reported, "a dispatch without a compute pipeline state and root signature is skipped");
+        return false;
+    }
+    EndRendering();
+    if (boundCompute != pipeline->Pipeline())
+    {
+        vkCmdBindPipeline(buffer, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline->Pipeline());
+        boundCompute = pipeline->Pipeline();
+    }
+    return FlushRoot(compute, *pipeline);
+}
+
+bool CommandList::FlushRoot(RootState& state, const PipelineState& bound)
+{
+    const PipelineLayout& layout = bound.Layout();
+    if (!state.dirty && state.boundLayout == layout.layout)
+    {
+        return true;
+    }
+    if (layout.sets.empty())
+    {
+        state.dirty = false;
+        state.boundLayout = layout.layout;
+        return true;
+    }
+    Device& device = Owner();
+    const NullResources& nulls = device.Nulls();
+    std::vector<VkDescriptorSet> sets(layout.sets.size());
+    for (std::size_t i = 0; i < sets.size(); ++i)
+    {
+        sets[i] = allocator->AllocateSet(layout.sets[i]);
+        if (sets[i] == VK_NULL_HANDLE)
+        {
+            return false;
+        }
+    }
+    std::size_t elements = 0;
+    for (const BindingSlot& slot : layout.slots)
+    {
+        elements += slot.count;
+    }
+    // Sized up front: the writes point into these arrays.
+    std::vector<VkDescriptorImageInfo> images(elements);
+    std::vector<VkDescriptorBufferInfo> buffers(elements);
+    std::vector<VkBufferView> texels(elements);
+    std::vector<VkWriteDescriptorSet> writes;
+    writes.reserve(layout.slots.size());
+    std::size_t next = 0;
+    const VkDeviceSize uniformAlignment = device.Vulkan().Properties().limits.minUniformBufferOffsetAlignment;
+    const VkDeviceSize maxUniformRange = device.Vulkan().Properties().limits.maxUniformBufferRange;
+    static bool mismatchReported = false;
+
+    for (const BindingSlot& slot : layout.slots)
+    {
+        VkWriteDescriptorSet write{};
+        write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        write.dstSet = sets[slot.set];
+        write.dstBinding = slot.binding;
+        write.descriptorCount = slot.count;
+        write.descriptorType = slot.type;
+        write.pImageInfo = &images[next];
+        write.pBufferInfo = &buffers[next];
+        write.pTexelBufferView = &texels[next];
+        const RootArgument& argument = state.arguments[slot.rootIndex];
+        for (std::uint32_t element = 0; element < slot.count; ++element, ++next)
+        {
+            VkDescriptorImageInfo& image = images[next];
+            VkDescriptorBufferInfo& bufferInfo = buffers[next];
+            bufferInfo = {nulls.Buffer(), 0, nulls.BufferSize()};
+            image = {nulls.Sampler(), VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL};
+            if (slot.type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE)
+            {
+                image.imageView = nulls.SampledView(slot.viewType);
+            }
+            else if (slot.type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE)
+            {
+                image.imageView = nulls.StorageView(slot.viewType);
+            }
+            texels[next] = slot.type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER ? nulls.StorageTexelView()
+                                                                                : nulls.UniformTexelView();
+            if (slot.source == BindingSource::RootConstants)
+            {
+                UploadSlice slice;
+                const VkDeviceSize size = std::max<VkDeviceSize>(argument.constants.size() * 4, 16);
+                if (FAILED(allocator->AllocateUpload(size, uniformAlignment, slice)))
+                {
+                    return false;
+                }
+                std::memcpy(slice.data, argument.constants.data(), argument.constants.size() * 4);
+                bufferInfo = {slice.buffer, slice.offset, (size + 15) / 16 * 16};
+                continue;
+            }
+            if (slot.source == BindingSource::RootDescriptor)
+            {
+                std::uint64_t offset = 0;
+                Resource* resource =
+                    argument.value ? device.Addresses().Resolve(argument.value, offset) : nullptr;
+                if (resource)
+                {
+                    const VkDeviceSize remaining = resource->GetDescConst().Width - offset;
+                    bufferInfo = {resource->Buffer(), offset,
+                                  slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
+                                      ? std::min(remaining, maxUniformRange)
+                                      : remaining};
+                }
+                continue;
+            }
+            if (argument.value == 0)
+            {
+                continue;
+            }
+            const Descriptor& entry =
+                *(reinterpret_cast<const Descriptor*>(argument.value) + slot.tableOffset + element);
+            if (entry.kind == DescriptorKind::Empty || entry.isNull)
+            {
+                continue;
+            }
+            bool fits = false;
+            switch (slot.type)
+            {
+            case VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE:
+                fits = entry.kind == DescriptorKind::SampledImage && entry.viewType == slot.viewType;
+                if (fits)
+                {
+                    image.imageView = entry.view;
+                }
+                break;
+            case VK_DESCRIPTOR_TYPE_STORAGE_IMAGE:
+                fits = entry.kind == DescriptorKind::StorageImage && entry.viewType == slot.viewType;
+                if (fits)
+                {
+                    image.imageView = entry.view;
+                }
+                break;
+            case VK_DESCRIPTOR_TYPE_SAMPLER:
+                fits = entry.kind == DescriptorKind::Sampler;
+                if (fits)
+                {
+                    image.sampler = entry.sampler;
+                }
+                break;
+            case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER:
+            case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER:
+                fits = entry.kind == (slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
+                                          ? DescriptorKind::ConstantBuffer
+                                          : DescriptorKind::StorageBuffer);
+                if (fits)
+                {
+                    bufferInfo = {entry.buffer, entry.offset, entry.range};
+                }
+                break;
+            case VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER:
+            case VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER:
+                fits = entry.kind == (slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER
+                                          ? DescriptorKind::UniformTexelBuffer
+                                          : DescriptorKind::StorageTexelBuffer);
+                if (fits)
+                {
+                    texels[next] = entry.texelView;
+                }
+                break;
+            default:
+                break;
+            }
+            if (!fits)
+            {
+                ReportOnce(mismatchReported,
+                           "a descriptor does not match the kind of resource the shader declares; "
+                           "zeros are bound instead");
+            }
+        }
+        writes.push_back(write);
+    }
+    vkUpdateDescriptorSets(device.Vulkan().Handle(), static_cast<uint32_t>(writes.size()), writes.data(), 0,
+                           nullptr);
+    vkCmdBindDescriptorSets(buffer, bound.BindPoint(), layout.layout, 0, static_cast<uint32_t>(sets.size()),
+                            sets.data(), 0, nullptr);
+    state.dirty = false;
+    state.boundLayout = layout.layout;
+    return true;
+}
+
+void CommandList::DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance)
+{
+    if (PrepareDraw())
+    {
+        vkCmdDraw(buffer, vertexCount, instanceCount, startVertex, startInstance);
+    }
+}
+
+void CommandList::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
+                                       UINT startInstance)
+{
+    if (PrepareDraw())
+    {
+        vkCmdDrawIndexed(buffer, indexCount, instanceCount, startIndex, baseVertex, startInstance);
+    }
+}
+
+void CommandList::Dispatch(UINT x, UINT y, UINT z)
+{
+    if (PrepareDispatch())
+    {
+        vkCmdDispatch(buffer, x, y, z);
+    }
+}
+
+void CommandList::SetMarker(UINT, const void*, UINT) {}
+
+void CommandList::BeginEvent(UINT, const void*, UINT) {}
+
+void CommandList::EndEvent() {}
+
+void CommandList::OnNameChanged()
+{
+    Owner().Vulkan().SetObjectName(VK_OBJECT_TYPE_COMMAND_BUFFER, reinterpret_cast<std::uint64_t>(buffer),
+                                   GetDebugName().c_str());
+}
+
+// What the system never calls.
+
+void CommandList::CopyTiles(ID3D12Resource*, const D3D12_TILED_RESOURCE_COORDINATE*,
+                            const D3D12_TILE_REGION_SIZE*, ID3D12Resource*, UINT64, D3D12_TILE_COPY_FLAGS)
+{
+    NotImplemented("ID3D12GraphicsCommandList::CopyTiles");
+}
+
+void CommandList::ExecuteBundle(ID3D12GraphicsCommandList*)
+{
+    NotImplemented("ID3D12GraphicsCommandList::ExecuteBundle");
+}
+
+void CommandList::SOSetTargets(UINT, UINT, const D3D12_STREAM_OUTPUT_BUFFER_VIEW*)
+{
+    NotImplemented("ID3D12GraphicsCommandList::SOSetTargets");
+}
+
+void CommandList::ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
+                                               ID3D12Resource*, const UINT*, UINT, const D3D12_RECT*)
+{
+    NotImplemented("ID3D12GraphicsCommandList::ClearUnorderedAccessViewUint");
+}
+
+void CommandList::ClearUnorderedAccessViewFloat(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
+                                                ID3D12Resource*, const FLOAT*, UINT, const D3D12_RECT*)
+{
+    NotImplemented("ID3D12GraphicsCommandList::ClearUnorderedAccessViewFloat");
+}
+
+void CommandList::DiscardResource(ID3D12Resource*, const D3D12_DISCARD_REGION*)
+{
+    NotImplemented("ID3D12GraphicsCommandList::DiscardResource");
+}
+
+void CommandList::BeginQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT)
+{
+    NotImplemented("ID3D12GraphicsCommandList::BeginQuery");
+}
+
+void CommandList::EndQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT)
+{
+    NotImplemented("ID3D12GraphicsCommandList::EndQuery");
+}
+
+void CommandList::ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT, UINT, ID3D12Resource*, UINT64)
+{
+    NotImplemented("ID3D12GraphicsCommandList::ResolveQueryData");
+}
+
+void CommandList::SetPredication(ID3D12Resource*, UINT64, D3D12_PREDICATION_OP)
+{
+    NotImplemented("ID3D12GraphicsCommandList::SetPredication");
+}
+
+void CommandList::ExecuteIndirect(ID3D12CommandSignature*, UINT, ID3D12Resource*, UINT64, ID3D12Resource*,
+                                  UINT64)
+{
+    NotImplemented("ID3D12GraphicsCommandList::ExecuteIndirect");
+}
+
+void CommandList::AtomicCopyBufferUINT(ID3D12Resource*, UINT64, ID3D12Resource*, UINT64, UINT,
+                                       ID3D12Resource* const*, const D3D12_SUBRESOURCE_RANGE_UINT64*)
+{
+    NotImplemented("ID3D12GraphicsCommandList1::AtomicCopyBufferUINT");
+}
+
+void CommandList::AtomicCopyBufferUINT64(ID3D12Resource*, UINT64, ID3D12Resource*, UINT64, UINT,
+                                         ID3D12Resource* const*, const D3D12_SUBRESOURCE_RANGE_UINT64*)
+{
+    NotImplemented("ID3D12GraphicsCommandList1::AtomicCopyBufferUINT64");
+}
+
+void CommandList::OMSetDepthBounds(FLOAT, FLOAT)
+{
+    NotImplemented("ID3D12GraphicsCommandList1::OMSetDepthBounds");
+}
+
+void CommandList::SetSamplePositions(UINT, UINT, D3D12_SAMPLE_POSITION*)
+{
+    NotImplemented("ID3D12GraphicsCommandList1::SetSamplePositions");
+}
+
+void CommandList::ResolveSubresourceRegion(ID3D12Resource*, UINT, UINT, UINT, ID3D12Resource*, UINT,
+                                           D3D12_RECT*, DXGI_FORMAT, D3D12_RESOLVE_MODE)
+{
+    NotImplemented("ID3D12GraphicsCommandList1::ResolveSubresourceRegion");
+}
+
+void CommandList::SetViewInstanceMask(UINT)
+{
+    NotImplemented("ID3D12GraphicsCommandList1::SetViewInstanceMask");
+}
+
+void CommandList::WriteBufferImmediate(UINT, const D3D12_WRITEBUFFERIMMEDIATE_PARAMETER*,
+                                       const D3D12_WRITEBUFFERIMMEDIATE_MODE*)
+{
+    NotImplemented("ID3D12GraphicsCommandList2::WriteBufferImmediate");
+}
+
+} // namespace d3d12vk

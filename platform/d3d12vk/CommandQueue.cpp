@@ -1,0 +1,146 @@
+#include "platform/d3d12vk/CommandQueue.h"
+
+#include "platform/d3d12vk/CommandList.h"
+#include "platform/d3d12vk/Device.h"
+#include "platform/d3d12vk/Diagnostics.h"
+#include "platform/d3d12vk/Fence.h"
+
+namespace d3d12vk
+{
+
+HRESULT CommandQueue::Make(Device& device, const D3D12_COMMAND_QUEUE_DESC& desc, CommandQueue** out)
+{
+    if (desc.Type != D3D12_COMMAND_LIST_TYPE_DIRECT && desc.Type != D3D12_COMMAND_LIST_TYPE_COMPUTE &&
+        desc.Type != D3D12_COMMAND_LIST_TYPE_COPY)
+    {
+        return Fail(E_INVALIDARG, "CreateCommandQueue: queue type %d is not supported", desc.Type);
+    }
+    VkSemaphoreTypeCreateInfo type{};
+    type.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO;
+    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+    VkSemaphoreCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+    info.pNext = &type;
+    VkSemaphore progress = VK_NULL_HANDLE;
+    const VkResult result = vkCreateSemaphore(device.Vulkan().Handle(), &info, nullptr, &progress);
+    if (result != VK_SUCCESS)
+    {
+        return Fail(ToHresult(result), "creating a queue's timeline semaphore failed (%d)", result);
+    }
+    *out = new CommandQueue(device, desc, progress);
+    return S_OK;
+}
+
+CommandQueue::CommandQueue(Device& device, const D3D12_COMMAND_QUEUE_DESC& desc, VkSemaphore progress)
+    : DeviceChild("ID3D12CommandQueue", &device), desc(desc), progress(progress)
+{
+}
+
+CommandQueue::~CommandQueue()
+{
+    // Submitted work refers to the semaphore; let it finish first.
+    {
+        const std::lock_guard lock(Owner().Vulkan().QueueMutex());
+        vkQueueWaitIdle(Owner().Vulkan().Queue());
+    }
+    vkDestroySemaphore(Owner().Vulkan().Handle(), progress, nullptr);
+}
+
+void CommandQueue::UpdateTileMappings(ID3D12Resource*, UINT, const D3D12_TILED_RESOURCE_COORDINATE*,
+                                      const D3D12_TILE_REGION_SIZE*, ID3D12Heap*, UINT,
+                                      const D3D12_TILE_RANGE_FLAGS*, const UINT*, const UINT*,
+                                      D3D12_TILE_MAPPING_FLAGS)
+{
+    NotImplemented("ID3D12CommandQueue::UpdateTileMappings");
+}
+
+void CommandQueue::CopyTileMappings(ID3D12Resource*, const D3D12_TILED_RESOURCE_COORDINATE*, ID3D12Resource*,
+                                    const D3D12_TILED_RESOURCE_COORDINATE*, const D3D12_TILE_REGION_SIZE*,
+                                    D3D12_TILE_MAPPING_FLAGS)
+{
+    NotImplemented("ID3D12CommandQueue::CopyTileMappings");
+}
+
+HRESULT CommandQueue::SubmitBatch(Batch batch)
+{
+    {
+        const std::lock_guard lock(mutex);
+        batch.queue = this;
+        batch.progress = progress;
+        batch.progressValue = ++submitted;
+        batch.waits = std::move(pendingWaits);
+        pendingWaits.clear();
+    }
+    return Owner().Submitter().Submit(std::move(batch));
+}
+
+void CommandQueue::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists)
+{
+    Batch batch;
+    for (UINT i = 0; i < count; ++i)
+    {
+        auto* list = static_cast<CommandList*>(lists[i]);
+        if (!list || !list->IsClosed())
+        {
+            Report("ExecuteCommandLists: list %u is %s; the batch is dropped", i,
+                   list ? "still open" : "null");
+            return;
+        }
+        batch.commandBuffers.push_back(list->Buffer());
+    }
+    SubmitBatch(std::move(batch));
+}
+
+HRESULT CommandQueue::Signal(ID3D12Fence* fence, UINT64 value)
+{
+    if (!fence)
+    {
+        return Fail(E_INVALIDARG, "ID3D12CommandQueue::Signal: null fence");
+    }
+    Batch batch;
+    batch.signals.emplace_back(static_cast<Fence*>(fence), value);
+    return SubmitBatch(std::move(batch));
+}
+
+HRESULT CommandQueue::Wait(ID3D12Fence* fence, UINT64 value)
+{
+    if (!fence)
+    {
+        return Fail(E_INVALIDARG, "ID3D12CommandQueue::Wait: null fence");
+    }
+    const std::lock_guard lock(mutex);
+    pendingWaits.emplace_back(static_cast<Fence*>(fence), value);
+    return S_OK;
+}
+
+HRESULT CommandQueue::SubmitCommandBuffers(const VkCommandBuffer* buffers, std::uint32_t count)
+{
+    Batch batch;
+    batch.commandBuffers.assign(buffers, buffers + count);
+    return SubmitBatch(std::move(batch));
+}
+
+HRESULT CommandQueue::GetTimestampFrequency(UINT64* frequency)
+{
+    if (!frequency)
+    {
+        return E_INVALIDARG;
+    }
+    // Vulkan timestamps count timestampPeriod nanoseconds per tick.
+    const double period = Owner().Vulkan().Properties().limits.timestampPeriod;
+    *frequency = static_cast<UINT64>(1e9 / (period > 0.0 ? period : 1.0));
+    return S_OK;
+}
+
+HRESULT CommandQueue::GetClockCalibration(UINT64*, UINT64*)
+{
+    return NotImplemented("ID3D12CommandQueue::GetClockCalibration");
+}
+
+void CommandQueue::OnNameChanged()
+{
+    Owner().Vulkan().SetObjectName(VK_OBJECT_TYPE_SEMAPHORE, reinterpret_cast<std::uint64_t>(progress),
+                                   GetDebugName().c_str());
+}
+
+} // namespace d3d12vk

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/d3d12vk/SpirvReflection.h"
+#include "platform/win32/WinTypes.h"
+
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace d3d12vk
+{
+
+class Device;
+class RootSignature;
+
+// Register convention shared with the shader build: register(xN, spaceS) is set S and binding
+// N plus the class's shift.
+constexpr std::uint32_t cbvBindingShift = 0;
+constexpr std::uint32_t srvBindingShift = 32;
+constexpr std::uint32_t samplerBindingShift = 64;
+constexpr std::uint32_t uavBindingShift = 96;
+
+enum class BindingSource : std::uint8_t
+{
+    RootConstants,
+    RootDescriptor,
+    Table,
+    StaticSampler,
+};
+
+// One shader binding and the root argument that feeds it.
+struct BindingSlot
+{
+    std::uint32_t set = 0;
+    std::uint32_t binding = 0;
+    VkDescriptorType type = VK_DESCRIPTOR_TYPE_MAX_ENUM;
+    std::uint32_t count = 1;
+    VkImageViewType viewType = VK_IMAGE_VIEW_TYPE_2D;
+    BindingSource source = BindingSource::Table;
+    std::uint32_t rootIndex = 0;
+    std::uint32_t tableOffset = 0; // descriptors from the table's start to the binding's first one
+};
+
+// A pipeline's layout: one set per register space, its bindings those the shaders use.
+struct PipelineLayout
+{
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSetLayout> sets;
+    std::vector<BindingSlot> slots;
+};
+
+// Fails (E_INVALIDARG and a message naming the register) when a shader uses a register the root
+// signature does not provide, or provides as a different kind of resource.
+HRESULT BuildPipelineLayout(Device& device, const RootSignature& rootSignature,
+                            const std::vector<const SpirvReflection*>& stages, PipelineLayout& out);
+void DestroyPipelineLayout(VkDevice device, PipelineLayout& layout);
+
+} // namespace d3d12vk

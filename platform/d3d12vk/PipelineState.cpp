@@ -1,0 +1,478 @@
+#include "platform/d3d12vk/PipelineState.h"
+
+#include "platform/d3d12vk/Device.h"
+#include "platform/d3d12vk/Diagnostics.h"
+#include "platform/d3d12vk/Formats.h"
+#include "platform/d3d12vk/RootSignature.h"
+
+#include <map>
+#include <string>
+
+namespace d3d12vk
+{
+namespace
+{
+
+VkBlendFactor ToVulkan(D3D12_BLEND blend)
+{
+    switch (blend)
+    {
+    case D3D12_BLEND_ZERO:
+        return VK_BLEND_FACTOR_ZERO;
+    case D3D12_BLEND_ONE:
+        return VK_BLEND_FACTOR_ONE;
+    case D3D12_BLEND_SRC_COLOR:
+        return VK_BLEND_FACTOR_SRC_COLOR;
+    case D3D12_BLEND_INV_SRC_COLOR:
+        return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+    case D3D12_BLEND_SRC_ALPHA:
+        return VK_BLEND_FACTOR_SRC_ALPHA;
+    case D3D12_BLEND_INV_SRC_ALPHA:
+        return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    case D3D12_BLEND_DEST_ALPHA:
+        return VK_BLEND_FACTOR_DST_ALPHA;
+    case D3D12_BLEND_INV_DEST_ALPHA:
+        return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+    case D3D12_BLEND_DEST_COLOR:
+        return VK_BLEND_FACTOR_DST_COLOR;
+    case D3D12_BLEND_INV_DEST_COLOR:
+        return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+    case D3D12_BLEND_SRC_ALPHA_SAT:
+        return VK_BLEND_FACTOR_SRC_ALPHA_SATURATE;
+    case D3D12_BLEND_BLEND_FACTOR:
+        return VK_BLEND_FACTOR_CONSTANT_COLOR;
+    case D3D12_BLEND_INV_BLEND_FACTOR:
+        return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
+    case D3D12_BLEND_SRC1_COLOR:
+        return VK_BLEND_FACTOR_SRC1_COLOR;
+    case D3D12_BLEND_INV_SRC1_COLOR:
+        return VK_BLEND_FACTOR_ONE_MINUS_SRC1_COLOR;
+    case D3D12_BLEND_SRC1_ALPHA:
+        return VK_BLEND_FACTOR_SRC1_ALPHA;
+    case D3D12_BLEND_INV_SRC1_ALPHA:
+        return VK_BLEND_FACTOR_ONE_MINUS_SRC1_ALPHA;
+    case D3D12_BLEND_ALPHA_FACTOR:
+        return VK_BLEND_FACTOR_CONSTANT_ALPHA;
+    case D3D12_BLEND_INV_ALPHA_FACTOR:
+        return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_ALPHA;
+    default:
+        return VK_BLEND_FACTOR_ONE;
+    }
+}
+
+// Direct3D 12 numbers these enumerations from 1 in the same order Vulkan numbers them from 0.
+template <typename T> T ShiftedDown(int value, T fallback)
+{
+    return value >= 1 ? static_cast<T>(value - 1) : fallback;
+}
+
+VkStencilOpState ToVulkan(const D3D12_DEPTH_STENCILOP_DESC& face, const D3D12_DEPTH_STENCIL_DESC& desc)
+{
+    VkStencilOpState state{};
+    state.failOp = ShiftedDown(face.StencilFailOp, VK_STENCIL_OP_KEEP);
+    state.passOp = ShiftedDown(face.StencilPassOp, VK_STENCIL_OP_KEEP);
+    state.depthFailOp = ShiftedDown(face.StencilDepthFailOp, VK_STENCIL_OP_KEEP);
+    state.compareOp = ShiftedDown(face.StencilFunc, VK_COMPARE_OP_ALWAYS);
+    state.compareMask = desc.StencilReadMask;
+    state.writeMask = desc.StencilWriteMask;
+    return state;
+}
+
+struct ShaderStage
+{
+    SpirvReflection reflection;
+    VkShaderModule module = VK_NULL_HANDLE;
+};
+
+// Reflects and wraps one stage's bytecode; E_INVALIDARG when it is not SPIR-V of that stage.
+HRESULT LoadStage(Device& device, const D3D12_SHADER_BYTECODE& bytecode, VkShaderStageFlagBits stage,
+                  const char* name, ShaderStage& out)
+{
+    std::string error;
+    if (!ReflectSpirv(bytecode.pShaderBytecode, bytecode.BytecodeLength, out.reflection, error))
+    {
+        return Fail(E_INVALIDARG, "the %s shader: %s", name, error.c_str());
+    }
+    if (out.reflection.stage != stage)
+    {
+        return Fail(E_INVALIDARG, "the %s shader's bytecode is for another stage", name);
+    }
+    VkShaderModuleCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    info.codeSize = bytecode.BytecodeLength;
+    info.pCode = static_cast<const std::uint32_t*>(bytecode.pShaderBytecode);
+    const VkResult result = vkCreateShaderModule(device.Vulkan().Handle(), &info, nullptr, &out.module);
+    if (result != VK_SUCCESS)
+    {
+        return Fail(ToHresult(result), "the %s shader could not be loaded (%d)", name, result);
+    }
+    return S_OK;
+}
+
+bool Present(const D3D12_SHADER_BYTECODE& bytecode)
+{
+    return bytecode.pShaderBytecode && bytecode.BytecodeLength > 0;
+}
+
+// Destroys the shader modules when pipeline creation is done, whatever its outcome.
+struct StageSet
+{
+    explicit StageSet(VkDevice device) : device(device) {}
+    ~StageSet()
+    {
+        for (ShaderStage& stage : stages)
+        {
+            vkDestroyShaderModule(device, stage.module, nullptr);
+        }
+    }
+    StageSet(const StageSet&) = delete;
+    StageSet& operator=(const StageSet&) = delete;
+
+    VkDevice device;
+    std::vector<ShaderStage> stages;
+};
+
+} // namespace
+
+PipelineState::PipelineState(Device& device, RootSignature* rootSignature, VkPipelineBindPoint bindPoint)
+    : DeviceChild("ID3D12PipelineState", &device), rootSignature(rootSignature), bindPoint(bindPoint)
+{
+}
+
+PipelineState::~PipelineState()
+{
+    const VkDevice vk = Owner().Vulkan().Handle();
+    vkDestroyPipeline(vk, pipeline, nullptr);
+    DestroyPipelineLayout(vk, layout);
+}
+
+HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
+                                    PipelineState** out)
+{
+    if (!desc.pRootSignature)
+    {
+        return Fail(E_INVALIDARG, "CreateGraphicsPipelineState: no root signature");
+    }
+    if (!Present(desc.VS))
+    {
+        return Fail(E_INVALIDARG, "CreateGraphicsPipelineState: no vertex shader");
+    }
+    if (Present(desc.HS) || Present(desc.DS) || Present(desc.GS) || desc.StreamOutput.NumEntries > 0)
+    {
+        return Fail(E_INVALIDARG, "CreateGraphicsPipelineState: hull, domain and geometry shaders and stream "
+                                  "output are not supported");
+    }
+    if (desc.NumRenderTargets > D3D12_SIMULTANEOUS_RENDER_TARGET_COUNT)
+    {
+        return Fail(E_INVALIDARG, "CreateGraphicsPipelineState: %u render targets", desc.NumRenderTargets);
+    }
+    const VkDevice vk = device.Vulkan().Handle();
+    StageSet stages(vk);
+    stages.stages.resize(Present(desc.PS) ? 2 : 1);
+    HRESULT result = LoadStage(device, desc.VS, VK_SHADER_STAGE_VERTEX_BIT, "vertex", stages.stages[0]);
+    if (SUCCEEDED(result) && stages.stages.size() == 2)
+    {
+        result = LoadStage(device, desc.PS, VK_SHADER_STAGE_FRAGMENT_BIT, "pixel", stages.stages[1]);
+    }
+    if (FAILED(result))
+    {
+        return result;
+    }
+
+    Microsoft::WRL::ComPtr<PipelineState> state;
+    state.Attach(new PipelineState(device, static_cast<RootSignature*>(desc.pRootSignature),
+                                   VK_PIPELINE_BIND_POINT_GRAPHICS));
+    std::vector<const SpirvReflection*> reflections;
+    for (const ShaderStage& stage : stages.stages)
+    {
+        reflections.push_back(&stage.reflection);
+    }
+    result = BuildPipelineLayout(device, *state->rootSignature.Get(), reflections, state->layout);
+    if (FAILED(result))
+    {
+        return result;
+    }
+
+    // Vertex input: each shader input takes the input element of the same semantic.
+    std::vector<VkVertexInputAttributeDescription> attributes;
+    std::map<std::uint32_t, VkVertexInputBindingDescription> bindings;
+    std::map<std::uint32_t, std::uint32_t> slotOffsets;
+    const D3D12_INPUT_LAYOUT_DESC& inputLayout = desc.InputLayout;
+    for (const SpirvInput& input : stages.stages[0].reflection.inputs)
+    {
+        bool matched = false;
+        std::map<std::uint32_t, std::uint32_t> offsets;
+        for (UINT i = 0; i < inputLayout.NumElements && inputLayout.pInputElementDescs; ++i)
+        {
+            const D3D12_INPUT_ELEMENT_DESC& element = inputLayout.pInputElementDescs[i];
+            const FormatInfo* format = FindFormat(element.Format);
+            if (!format || format->blockSize != 1)
+            {
+                return Fail(E_INVALIDARG, "input element %s has unsupported format %d",
+                            element.SemanticName ? element.SemanticName : "?", element.Format);
+            }
+            std::uint32_t& slotOffset = offsets[element.InputSlot];
+            const std::uint32_t offset = element.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT
+                                             ? slotOffset
+                                             : element.AlignedByteOffset;
+            slotOffset = offset + format->blockBytes;
+            std::string name;
+            std::uint32_t ignored = 0;
+            SplitSemantic(element.SemanticName ? element.SemanticName : "", name, ignored);
+            if (name != input.semanticName || element.SemanticIndex != input.semanticIndex)
+            {
+                continue;
+            }
+            if (element.InputSlotClass == D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA &&
+                element.InstanceDataStepRate != 1)
+            {
+                return Fail(E_INVALIDARG, "input element %s steps every %u instances; only 1 is supported",
+                            name.c_str(), element.InstanceDataStepRate);
+            }
+            attributes.push_back({input.location, element.InputSlot, format->vulkan, offset});
+            bindings[element.InputSlot] = {element.InputSlot, 0,
+                                           element.InputSlotClass ==
+                                                   D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA
+                                               ? VK_VERTEX_INPUT_RATE_INSTANCE
+                                               : VK_VERTEX_INPUT_RATE_VERTEX};
+            matched = true;
+            break;
+        }
+        if (!matched)
+        {
+            return Fail(E_INVALIDARG, "the vertex shader input %s%u has no input element",
+                        input.semanticName.c_str(), input.semanticIndex);
+        }
+    }
+    std::vector<VkVertexInputBindingDescription> bindingList;
+    for (const auto& [slot, binding] : bindings)
+    {
+        bindingList.push_back(binding);
+    }
+    VkPipelineVertexInputStateCreateInfo vertexInput{};
+    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    vertexInput.vertexBindingDescriptionCount = static_cast<uint32_t>(bindingList.size());
+    vertexInput.pVertexBindingDescriptions = bindingList.data();
+    vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(attributes.size());
+    vertexInput.pVertexAttributeDescriptions = attributes.data();
+
+    VkPipelineInputAssemblyStateCreateInfo assembly{};
+
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    switch (desc.PrimitiveTopologyType)
+    {
+    case D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT:
+        assembly.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+        break;
+    case D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE:
+        assembly.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        break;
+    case D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE:
+        assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+        break;
+    default:
+        return Fail(E_INVALIDARG, "primitive topology type %d is not supported", desc.PrimitiveTopologyType);
+    }
+
+    VkPipelineViewportStateCreateInfo viewport{};
+
+    viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+
+    const D3D12_RASTERIZER_DESC& raster = desc.RasterizerState;
+    VkPipelineRasterizationStateCreateInfo rasterization{};
+    rasterization.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+    rasterization.depthClampEnable =
+        (!raster.DepthClipEnable && device.Vulkan().HasDepthClamp()) ? VK_TRUE : VK_FALSE;
+    rasterization.polygonMode =
+        raster.FillMode == D3D12_FILL_MODE_WIREFRAME ? VK_POLYGON_MODE_LINE : VK_POLYGON_MODE_FILL;
+    rasterization.cullMode = raster.CullMode == D3D12_CULL_MODE_FRONT  ? VK_CULL_MODE_FRONT_BIT
+                             : raster.CullMode == D3D12_CULL_MODE_BACK ? VK_CULL_MODE_BACK_BIT
+                                                                       : VK_CULL_MODE_NONE;
+    // With the viewport flipped to Direct3D's y-down screen, Vulkan's winding is the one seen on
+    // screen, so Direct3D's clockwise front faces stay clockwise.
+    rasterization.frontFace =
+        raster.FrontCounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
+    rasterization.depthBiasEnable =
+        (raster.DepthBias != 0 || raster.SlopeScaledDepthBias != 0.0f) ? VK_TRUE : VK_FALSE;
+    rasterization.depthBiasConstantFactor = static_cast<float>(raster.DepthBias);
+    rasterization.depthBiasClamp = raster.DepthBiasClamp;
+    rasterization.depthBiasSlopeFactor = raster.SlopeScaledDepthBias;
+    rasterization.lineWidth = 1.0f;
+
+    VkPipelineMultisampleStateCreateInfo multisample{};
+
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples =
+        static_cast<VkSampleCountFlagBits>(desc.SampleDesc.Count ? desc.SampleDesc.Count : 1);
+    const VkSampleMask sampleMask = desc.SampleMask;
+    multisample.pSampleMask = &sampleMask;
+    multisample.alphaToCoverageEnable = desc.BlendState.AlphaToCoverageEnable ? VK_TRUE : VK_FALSE;
+
+    const D3D12_DEPTH_STENCIL_DESC& depth = desc.DepthStencilState;
+    const bool hasDepth = desc.DSVFormat != DXGI_FORMAT_UNKNOWN;
+    VkPipelineDepthStencilStateCreateInfo depthStencil{};
+    depthStencil.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+    depthStencil.depthTestEnable = hasDepth && depth.DepthEnable ? VK_TRUE : VK_FALSE;
+    depthStencil.depthWriteEnable =
+        hasDepth && depth.DepthEnable && depth.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ALL ? VK_TRUE
+                                                                                            : VK_FALSE;
+    depthStencil.depthCompareOp = ShiftedDown(depth.DepthFunc, VK_COMPARE_OP_LESS);
+    depthStencil.stencilTestEnable = hasDepth && depth.StencilEnable ? VK_TRUE : VK_FALSE;
+    depthStencil.front = ToVulkan(depth.FrontFace, depth);
+    depthStencil.back = ToVulkan(depth.BackFace, depth);
+    depthStencil.maxDepthBounds = 1.0f;
+
+    std::vector<VkPipelineColorBlendAttachmentState> blends(desc.NumRenderTargets);
+    std::vector<VkFormat> colorFormats(desc.NumRenderTargets);
+    for (UINT i = 0; i < desc.NumRenderTargets; ++i)
+    {
+        const D3D12_RENDER_TARGET_BLEND_DESC& source =
+            desc.BlendState.RenderTarget[desc.BlendState.IndependentBlendEnable ? i : 0];
+        VkPipelineColorBlendAttachmentState& blend = blends[i];
+        blend.blendEnable = source.BlendEnable ? VK_TRUE : VK_FALSE;
+        blend.srcColorBlendFactor = ToVulkan(source.SrcBlend);
+        blend.dstColorBlendFactor = ToVulkan(source.DestBlend);
+        blend.colorBlendOp = ShiftedDown(source.BlendOp, VK_BLEND_OP_ADD);
+        blend.srcAlphaBlendFactor = ToVulkan(source.SrcBlendAlpha);
+        blend.dstAlphaBlendFactor = ToVulkan(source.DestBlendAlpha);
+        blend.alphaBlendOp = ShiftedDown(source.BlendOpAlpha, VK_BLEND_OP_ADD);
+        blend.colorWriteMask = source.RenderTargetWriteMask & 0xF;
+        const FormatInfo* format = FindFormat(desc.RTVFormats[i]);
+        if (!format || format->typeless || format->depth || format->blockSize != 1)
+        {
+            return Fail(E_INVALIDARG, "render target format %d cannot be rendered to", desc.RTVFormats[i]);
+        }
+        colorFormats[i] = format->vulkan;
+    }
+    VkPipelineColorBlendStateCreateInfo colorBlend{};
+    colorBlend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+    colorBlend.attachmentCount = static_cast<uint32_t>(blends.size());
+    colorBlend.pAttachments = blends.data();
+
+    VkPipelineRenderingCreateInfo rendering{};
+
+    rendering.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO;
+    rendering.colorAttachmentCount = static_cast<uint32_t>(colorFormats.size());
+    rendering.pColorAttachmentFormats = colorFormats.data();
+    if (hasDepth)
+    {
+        const FormatInfo* format = FindFormat(desc.DSVFormat);
+        if (!format || !format->depth)
+        {
+            return Fail(E_INVALIDARG, "depth-stencil format %d is not a depth format", desc.DSVFormat);
+        }
+        rendering.depthAttachmentFormat = format->vulkan;
+        if (format->stencil)
+        {
+            rendering.stencilAttachmentFormat = format->vulkan;
+        }
+    }
+
+    std::vector<VkDynamicState> dynamicStates = {
+        VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
+        VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_STENCIL_REFERENCE};
+    if (!bindingList.empty())
+    {
+        dynamicStates.push_back(VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE);
+        state->usesVertexBuffers = true;
+    }
+    VkPipelineDynamicStateCreateInfo dynamic{};
+    dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+    dynamic.dynamicStateCount = static_cast<uint32_t>(dynamicStates.size());
+    dynamic.pDynamicStates = dynamicStates.data();
+
+    std::vector<VkPipelineShaderStageCreateInfo> stageInfos;
+    for (const ShaderStage& stage : stages.stages)
+    {
+        VkPipelineShaderStageCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+        info.stage = stage.reflection.stage;
+        info.module = stage.module;
+        info.pName = stage.reflection.entryPoint.c_str();
+        stageInfos.push_back(info);
+    }
+
+    VkGraphicsPipelineCreateInfo info{};
+
+    info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+
+    info.pNext = &rendering;
+    info.stageCount = static_cast<uint32_t>(stageInfos.size());
+    info.pStages = stageInfos.data();
+    info.pVertexInputState = &vertexInput;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &rasterization;
+    info.pMultisampleState = &multisample;
+    info.pDepthStencilState = &depthStencil;
+    info.pColorBlendState = &colorBlend;
+    info.pDynamicState = &dynamic;
+    info.layout = state->layout.layout;
+    const VkResult created =
+        vkCreateGraphicsPipelines(vk, VK_NULL_HANDLE, 1, &info, nullptr, &state->pipeline);
+    if (created != VK_SUCCESS)
+    {
+        return Fail(ToHresult(created), "vkCreateGraphicsPipelines failed (%d)", created);
+    }
+    *out = state.Detach();
+    return S_OK;
+}
+
+HRESULT PipelineState::MakeCompute(Device& device, const D3D12_COMPUTE_PIPELINE_STATE_DESC& desc,
+                                   PipelineState** out)
+{
+    if (!desc.pRootSignature)
+    {
+        return Fail(E_INVALIDARG, "CreateComputePipelineState: no root signature");
+    }
+    if (!Present(desc.CS))
+    {
+        return Fail(E_INVALIDARG, "CreateComputePipelineState: no compute shader");
+    }
+    StageSet stages(device.Vulkan().Handle());
+    stages.stages.resize(1);
+    HRESULT result = LoadStage(device, desc.CS, VK_SHADER_STAGE_COMPUTE_BIT, "compute", stages.stages[0]);
+    if (FAILED(result))
+    {
+        return result;
+    }
+    Microsoft::WRL::ComPtr<PipelineState> state;
+    state.Attach(new PipelineState(device, static_cast<RootSignature*>(desc.pRootSignature),
+                                   VK_PIPELINE_BIND_POINT_COMPUTE));
+    result = BuildPipelineLayout(device, *state->rootSignature.Get(), {&stages.stages[0].reflection},
+                                 state->layout);
+    if (FAILED(result))
+    {
+        return result;
+    }
+    VkComputePipelineCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
+    info.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    info.stage.module = stages.stages[0].module;
+    info.stage.pName = stages.stages[0].reflection.entryPoint.c_str();
+    info.layout = state->layout.layout;
+    const VkResult created = vkCreateComputePipelines(device.Vulkan().Handle(), VK_NULL_HANDLE, 1, &info,
+                                                      nullptr, &state->pipeline);
+    if (created != VK_SUCCESS)
+    {
+        return Fail(ToHresult(created), "vkCreateComputePipelines failed (%d)", created);
+    }
+    *out = state.Detach();
+    return S_OK;
+}
+
+HRESULT PipelineState::GetCachedBlob(ID3DBlob**)
+{
+    return NotImplemented("ID3D12PipelineState::GetCachedBlob");
+}
+
+void PipelineState::OnNameChanged()
+{
+    Owner().Vulkan().SetObjectName(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(pipeline),
+                                   GetDebugName().c_str());
+}
+
+} // namespace d3d12vk

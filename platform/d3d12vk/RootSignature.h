@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/d3d12vk/DeviceChild.h"
+#include "platform/d3d12vk/RootSignatureFormat.h"
+
+#include <vulkan/vulkan.h>
+
+#include <vector>
+
+namespace d3d12vk
+{
+
+// ID3D12RootSignature: the description read back from our blob, with its static samplers made.
+// Pipeline layouts come later, per pipeline, from this and the shaders' own resources.
+class RootSignature final
+    : public DeviceChild<ID3D12RootSignature, ID3D12RootSignature, ID3D12DeviceChild, ID3D12Object>
+{
+public:
+    static HRESULT Make(Device& device, const void* blob, std::size_t size, RootSignature** out);
+
+    const RootSignatureLayout& Layout() const { return layout; }
+    VkSampler StaticSampler(std::size_t index) const { return staticSamplers[index]; }
+
+private:
+    RootSignature(Device& device, RootSignatureLayout layout, std::vector<VkSampler> staticSamplers);
+
+    RootSignatureLayout layout;
+    std::vector<VkSampler> staticSamplers; // owned by the device's sampler cache
+};
+
+} // namespace d3d12vk

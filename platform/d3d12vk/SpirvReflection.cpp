@@ -1,0 +1,341 @@
+#include "platform/d3d12vk/SpirvReflection.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace d3d12vk
+{
+namespace
+{
+
+// SPIR-V opcodes, decorations and enumerants the reflection reads.
+constexpr std::uint32_t magic = 0x07230203;
+enum Op : std::uint32_t
+{
+    OpEntryPoint = 15,
+    OpTypeImage = 25,
+    OpTypeSampler = 26,
+    OpTypeSampledImage = 27,
+    OpTypeArray = 28,
+    OpTypeRuntimeArray = 29,
+    OpTypeStruct = 30,
+    OpTypePointer = 32,
+    OpConstant = 43,
+    OpFunction = 54,
+    OpVariable = 59,
+    OpDecorate = 71,
+    OpDecorateString = 5632,
+};
+enum Decoration : std::uint32_t
+{
+    Block = 2,
+    BufferBlock = 3,
+    BuiltIn = 11,
+    Location = 30,
+    Binding = 33,
+    DescriptorSet = 34,
+    UserSemantic = 5635,
+};
+enum StorageClass : std::uint32_t
+{
+    UniformConstant = 0,
+    Input = 1,
+    Uniform = 2,
+    StorageBuffer = 12,
+};
+
+struct Type
+{
+    std::uint32_t op = 0;
+    std::vector<std::uint32_t> operands; // the words after the result id
+};
+
+struct Decorations
+{
+    bool block = false, bufferBlock = false, builtIn = false;
+    bool hasSet = false, hasBinding = false, hasLocation = false;
+    std::uint32_t set = 0, binding = 0, location = 0;
+    std::string semantic;
+};
+
+std::string ReadString(const std::uint32_t* words, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            const char c = static_cast<char>((words[i] >> (8 * b)) & 0xFF);
+            if (c == 0)
+            {
+                return text;
+            }
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::size_t StringWords(const std::uint32_t* words, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if ((words[i] & 0xFF000000u) == 0 || (words[i] & 0xFF0000u) == 0 || (words[i] & 0xFF00u) == 0 ||
+            (words[i] & 0xFFu) == 0)
+        {
+            return i + 1;
+        }
+    }
+    return count;
+}
+
+VkImageViewType ViewTypeFor(std::uint32_t dim, bool arrayed)
+{
+    switch (dim)
+    {
+    case 0:
+        return arrayed ? VK_IMAGE_VIEW_TYPE_1D_ARRAY : VK_IMAGE_VIEW_TYPE_1D;
+    case 2:
+        return VK_IMAGE_VIEW_TYPE_3D;
+    case 3:
+        return arrayed ? VK_IMAGE_VIEW_TYPE_CUBE_ARRAY : VK_IMAGE_VIEW_TYPE_CUBE;
+    default:
+        return arrayed ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
+    }
+}
+
+} // namespace
+
+void SplitSemantic(const std::string& semantic, std::string& name, std::uint32_t& index)
+{
+    std::size_t digits = semantic.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1])))
+    {
+        --digits;
+    }
+    name.clear();
+    for (std::size_t i = 0; i < digits; ++i)
+    {
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(semantic[i])));
+    }
+    index = digits < semantic.size() ? static_cast<std::uint32_t>(std::stoul(semantic.substr(digits))) : 0;
+}
+
+bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflection, std::string& error)
+{
+    reflection = {};
+    if (!code || size < 20 || size % 4 != 0)
+    {
+        error = "the shader is not SPIR-V (wrong size)";
+        return false;
+    }
+    std::vector<std::uint32_t> words(size / 4);
+    std::memcpy(words.data(), code, size);
+    if (words[0] != magic)
+    {
+        error = "the shader is not SPIR-V (no SPIR-V magic number)";
+        return false;
+    }
+
+    std::map<std::uint32_t, Type> types;
+    std::map<std::uint32_t, std::uint32_t> constants;
+    std::map<std::uint32_t, Decorations> decorations;
+    std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>>
+        variables; // id, (pointer type, class)
+    std::set<std::uint32_t> usedIds;
+    bool haveEntry = false;
+    bool inFunctions = false;
+
+    for (std::size_t at = 5; at < words.size();)
+    {
+        const std::uint32_t op = words[at] & 0xFFFF;
+        const std::uint32_t count = words[at] >> 16;
+        if (count == 0 || at + count > words.size())
+        {
+            error = "the SPIR-V module is truncated or malformed";
+            return false;
+        }
+        const std::uint32_t* operands = &words[at + 1];
+        const std::size_t operandCount = count - 1;
+        if (op == OpFunction)
+        {
+            inFunctions = true;
+        }
+        if (inFunctions)
+        {
+            usedIds.insert(operands, operands + operandCount);
+        }
+        else if (op == OpEntryPoint && operandCount >= 3 && !haveEntry)
+        {
+            haveEntry = true;
+            switch (operands[0])
+            {
+            case 0:
+                reflection.stage = VK_SHADER_STAGE_VERTEX_BIT;
+                break;
+            case 1:
+                reflection.stage = VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT;
+                break;
+            case 2:
+                reflection.stage = VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT;
+                break;
+            case 3:
+                reflection.stage = VK_SHADER_STAGE_GEOMETRY_BIT;
+                break;
+            case 4:
+                reflection.stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+                break;
+            case 5:
+                reflection.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+                break;
+            default:
+                error = "the SPIR-V entry point is of an unsupported execution model";
+                return false;
+            }
+            reflection.entryPoint = ReadString(operands + 2, operandCount - 2);
+            const std::size_t nameWords = StringWords(operands + 2, operandCount - 2);
+            usedIds.insert(operands + 2 + nameWords, operands + operandCount);
+        }
+        else if (op == OpDecorate && operandCount >= 2)
+        {
+            Decorations& d = decorations[operands[0]];
+            const std::uint32_t value = operandCount >= 3 ? operands[2] : 0;
+            switch (operands[1])
+            {
+            case Block:
+                d.block = true;
+                break;
+            case BufferBlock:
+                d.bufferBlock = true;
+                break;
+            case BuiltIn:
+                d.builtIn = true;
+                break;
+            case Location:
+                d.hasLocation = true;
+                d.location = value;
+                break;
+            case Binding:
+                d.hasBinding = true;
+                d.binding = value;
+                break;
+            case DescriptorSet:
+                d.hasSet = true;
+                d.set = value;
+                break;
+            default:
+                break;
+            }
+        }
+        else if (op == OpDecorateString && operandCount >= 3 && operands[1] == UserSemantic)
+        {
+            decorations[operands[0]].semantic = ReadString(operands + 2, operandCount - 2);
+        }
+        else if ((op == OpTypeImage || op == OpTypeSampler || op == OpTypeSampledImage || op == OpTypeArray ||
+                  op == OpTypeRuntimeArray || op == OpTypeStruct || op == OpTypePointer) &&
+                 operandCount >= 1)
+        {
+            types[operands[0]] = {op, std::vector<std::uint32_t>(operands + 1, operands + operandCount)};
+        }
+        else if (op == OpConstant && operandCount >= 3)
+        {
+            constants[operands[1]] = operands[2];
+        }
+        else if (op == OpVariable && operandCount >= 3)
+        {
+            variables.push_back({operands[1], {operands[0], operands[2]}});
+        }
+        at += count;
+    }
+    if (!haveEntry)
+    {
+        error = "the SPIR-V module has no entry point";
+        return false;
+    }
+
+    for (const auto& [id, typeAndClass] : variables)
+    {
+        const auto [pointerType, storage] = typeAndClass;
+        const Decorations& d = decorations[id];
+        if (storage == Input && reflection.stage == VK_SHADER_STAGE_VERTEX_BIT && d.hasLocation && !d.builtIn)
+        {
+            SpirvInput input;
+            input.location = d.location;
+            SplitSemantic(d.semantic, input.semanticName, input.semanticIndex);
+            reflection.inputs.push_back(input);
+            continue;
+        }
+        if ((storage != UniformConstant && storage != Uniform && storage != StorageBuffer) || !d.hasBinding ||
+            !usedIds.count(id))
+        {
+            continue;
+        }
+        const auto pointer = types.find(pointerType);
+        if (pointer == types.end() || pointer->second.op != OpTypePointer ||
+            pointer->second.operands.size() < 2)
+        {
+            error = "a SPIR-V resource variable has no pointer type";
+            return false;
+        }
+        SpirvBinding binding;
+        binding.set = d.set;
+        binding.binding = d.binding;
+        std::uint32_t typeId = pointer->second.operands[1];
+        auto type = types.find(typeId);
+        if (type != types.end() && (type->second.op == OpTypeArray || type->second.op == OpTypeRuntimeArray))
+        {
+            if (type->second.op == OpTypeArray && type->second.operands.size() >= 2)
+            {
+                binding.count =
+                    constants.count(type->second.operands[1]) ? constants[type->second.operands[1]] : 1;
+            }
+            typeId = type->second.operands.empty() ? 0 : type->second.operands[0];
+            type = types.find(typeId);
+        }
+        if (type == types.end())
+        {
+            error = "a SPIR-V resource has a type the layer does not know";
+            return false;
+        }
+        const Type& resource = type->second;
+        if (resource.op == OpTypeImage && resource.operands.size() >= 6)
+        {
+            const std::uint32_t dim = resource.operands[1];
+            const bool arrayed = resource.operands[3] != 0;
+            const bool storageImage = resource.operands[5] == 2;
+            if (dim == 5)
+            {
+                binding.type = storageImage ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER
+                                            : VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+            }
+            else
+            {
+                binding.type =
+                    storageImage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+                binding.viewType = ViewTypeFor(dim, arrayed);
+            }
+        }
+        else if (resource.op == OpTypeSampler)
+        {
+            binding.type = VK_DESCRIPTOR_TYPE_SAMPLER;
+        }
+        else if (resource.op == OpTypeStruct)
+        {
+            const Decorations& structure = decorations[typeId];
+            binding.type = (storage == StorageBuffer || structure.bufferBlock)
+                               ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
+                               : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        }
+        else
+        {
+            error = "a SPIR-V resource is of a kind the layer does not bind (combined image samplers)";
+            return false;
+        }
+        reflection.bindings.push_back(binding);
+    }
+    return true;
+}
+
+} // namespace d3d12vk
