@@ -56,16 +56,21 @@ struct Decoder
     uint8_t* out = nullptr;
     size_t rowPitch = 0;
     size_t written = 0;
+    size_t row = 0;
+    size_t column = 0;
 
     // Writes the next pixel in file order at its place in the top-down image.
     bool Put(const uint8_t* p)
     {
-        const size_t row = written / width;
-        const size_t column = written % width;
         const size_t y = topDown ? row : height - 1 - row;
         const size_t x = rightToLeft ? width - 1 - column : column;
         uint8_t* dst = out + y * rowPitch + x * outBytes;
         ++written;
+        if (++column == width)
+        {
+            column = 0;
+            ++row;
+        }
         switch (kind)
         {
         case PixelKind::Gray8:
