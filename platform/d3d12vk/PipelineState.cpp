@@ -97,10 +97,12 @@ HRESULT LoadStage(Device& device, const D3D12_SHADER_BYTECODE& bytecode, VkShade
     {
         return Fail(E_INVALIDARG, "the %s shader's bytecode is for another stage", name);
     }
+    const std::vector<std::uint32_t> code =
+        StripHlslDecorations(bytecode.pShaderBytecode, bytecode.BytecodeLength);
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    info.codeSize = bytecode.BytecodeLength;
-    info.pCode = static_cast<const std::uint32_t*>(bytecode.pShaderBytecode);
+    info.codeSize = code.size() * 4;
+    info.pCode = code.data();
     const VkResult result = vkCreateShaderModule(device.Vulkan().Handle(), &info, nullptr, &out.module);
     if (result != VK_SUCCESS)
     {

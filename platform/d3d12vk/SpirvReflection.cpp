@@ -14,6 +14,7 @@ namespace
 constexpr std::uint32_t magic = 0x07230203;
 enum Op : std::uint32_t
 {
+    OpExtension = 10,
     OpEntryPoint = 15,
     OpTypeImage = 25,
     OpTypeSampler = 26,
@@ -26,7 +27,9 @@ enum Op : std::uint32_t
     OpFunction = 54,
     OpVariable = 59,
     OpDecorate = 71,
+    OpDecorateId = 332,
     OpDecorateString = 5632,
+    OpMemberDecorateString = 5633,
 };
 enum Decoration : std::uint32_t
 {
@@ -36,6 +39,7 @@ enum Decoration : std::uint32_t
     Location = 30,
     Binding = 33,
     DescriptorSet = 34,
+    CounterBuffer = 5634,
     UserSemantic = 5635,
 };
 enum StorageClass : std::uint32_t
@@ -107,6 +111,39 @@ VkImageViewType ViewTypeFor(std::uint32_t dim, bool arrayed)
 }
 
 } // namespace
+
+std::vector<std::uint32_t> StripHlslDecorations(const void* code, std::size_t size)
+{
+    std::vector<std::uint32_t> words(size / 4);
+    std::memcpy(words.data(), code, words.size() * 4);
+    std::vector<std::uint32_t> kept(words.begin(), words.begin() + 5);
+    for (std::size_t at = 5; at < words.size();)
+    {
+        const std::uint32_t op = words[at] & 0xFFFF;
+        const std::uint32_t count = words[at] >> 16;
+        const std::uint32_t* operands = &words[at + 1];
+        bool drop = false;
+        if (op == OpExtension)
+        {
+            drop = ReadString(operands, count - 1).rfind("SPV_GOOGLE_", 0) == 0;
+        }
+        else if ((op == OpDecorateString || op == OpDecorateId) && count >= 3)
+        {
+            drop = operands[1] == UserSemantic || operands[1] == CounterBuffer;
+        }
+        else if (op == OpMemberDecorateString && count >= 4)
+        {
+            drop = operands[2] == UserSemantic;
+        }
+        if (!drop)
+        {
+            kept.insert(kept.end(), words.begin() + static_cast<std::ptrdiff_t>(at),
+                        words.begin() + static_cast<std::ptrdiff_t>(at + count));
+        }
+        at += count;
+    }
+    return kept;
+}
 
 void SplitSemantic(const std::string& semantic, std::string& name, std::uint32_t& index)
 {

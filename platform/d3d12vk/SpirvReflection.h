@@ -39,6 +39,11 @@ struct SpirvReflection
 // False with a reason when `code` is not a SPIR-V module the layer understands.
 bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflection, std::string& error);
 
+// The module without the HLSL semantic decorations (and their extension) that the shader build
+// keeps for reflection: Vulkan accepts them only with VK_GOOGLE_hlsl_functionality1. The code
+// must have passed ReflectSpirv.
+std::vector<std::uint32_t> StripHlslDecorations(const void* code, std::size_t size);
+
 // "TEXCOORD1" -> ("TEXCOORD", 1); names are compared upper case.
 void SplitSemantic(const std::string& semantic, std::string& name, std::uint32_t& index);
 
