@@ -102,6 +102,7 @@ std::unique_ptr<VulkanDevice> VulkanDevice::Make(const std::uint8_t* deviceUuid)
     enable.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
     enable.pNext = &enable12;
     enable.features.depthClamp = supported.depthClamp;
+    enable.features.depthBiasClamp = supported.depthBiasClamp;
     enable.features.independentBlend = supported.independentBlend;
     enable.features.textureCompressionBC = supported.textureCompressionBC;
     enable.features.shaderStorageImageWriteWithoutFormat = supported.shaderStorageImageWriteWithoutFormat;
