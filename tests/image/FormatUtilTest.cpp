@@ -1,5 +1,5 @@
-#include "image/FormatUtil.h"
-#include "image/ImageErrors.h"
+// Through the umbrella header, so that it keeps compiling on its own.
+#include "image/DirectXTex.h"
 
 #include <gtest/gtest.h>
 
