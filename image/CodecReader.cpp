@@ -40,22 +40,30 @@ bool IsPng(const uint8_t* data, size_t size)
     return size >= 8 && std::memcmp(data, kPngSignature, 8) == 0;
 }
 
-// Walks the chunks before the image data for an sRGB chunk. Stops at the first chunk that does not
-// fit in the file; the codec reports such damage itself.
-bool PngDeclaresSRGB(const uint8_t* data, size_t size)
+// Walks every chunk up to IEND: each must lie inside the file (libpng, fed through SDL2_image,
+// would otherwise spend minutes checksumming a chunk that claims gigabytes), and an sRGB chunk
+// before the image data marks the colour space.
+HRESULT InspectPngChunks(const uint8_t* data, size_t size, bool& srgb)
 {
+    srgb = false;
+    bool seenImageData = false;
     size_t pos = 8;
     while (size - pos >= 12)
     {
         const size_t length = ReadBE32(data + pos);
         const uint8_t* type = data + pos + 4;
-        if (std::memcmp(type, "sRGB", 4) == 0)
-            return true;
-        if (std::memcmp(type, "IDAT", 4) == 0 || length > size - pos - 12)
-            return false;
+        if (length > size - pos - 12)
+            return ImageFail(HRESULT_E_HANDLE_EOF, "truncated PNG: a %zu-byte chunk runs past the end",
+                             length);
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return S_OK;
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            seenImageData = true;
+        else if (std::memcmp(type, "sRGB", 4) == 0 && !seenImageData)
+            srgb = true;
         pos += 12 + length;
     }
-    return false;
+    return ImageFail(HRESULT_E_HANDLE_EOF, "truncated PNG: no IEND chunk");
 }
 
 enum class Container
@@ -280,6 +288,14 @@ HRESULT LoadCodec(const uint8_t* data, size_t size, WIC_FLAGS flags, TexMetadata
                          static_cast<unsigned long long>(declaredWidth),
                          static_cast<unsigned long long>(declaredHeight), kMaxTextureDimension);
 
+    bool srgb = false;
+    if (container == Container::Png)
+    {
+        const HRESULT hr = InspectPngChunks(data, size, srgb);
+        if (FAILED(hr))
+            return hr;
+    }
+
     const bool forceRgb = (flags & WIC_FLAGS_FORCE_RGB) != 0;
     SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!stream)
@@ -302,7 +318,7 @@ HRESULT LoadCodec(const uint8_t* data, size_t size, WIC_FLAGS flags, TexMetadata
     m.mipLevels = 1;
     m.format = forceRgb ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM;
     m.dimension = TEX_DIMENSION_TEXTURE2D;
-    if (!(flags & WIC_FLAGS_IGNORE_SRGB) && container == Container::Png && PngDeclaresSRGB(data, size))
+    if (!(flags & WIC_FLAGS_IGNORE_SRGB) && srgb)
         m.format = MakeSRGB(m.format);
     HRESULT hr = image.Initialize(m);
     if (FAILED(hr))

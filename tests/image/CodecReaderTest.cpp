@@ -228,9 +228,17 @@ TEST_F(CodecReader, HugeDeclaredSizesAndGarbageAreRefused)
     EXPECT_EQ(Load(dds, WIC_FLAGS_NONE).hr, HRESULT_E_NOT_SUPPORTED);
     EXPECT_NE(GetLastImageError().find("DDS reader"), std::string::npos) << GetLastImageError();
 
-    std::vector<uint8_t> truncated = Saved("bars.png");
-    truncated.resize(truncated.size() / 2);
-    EXPECT_TRUE(FAILED(Load(truncated, WIC_FLAGS_NONE).hr));
+    // Every cut of a PNG is refused, none after a long wait: a chunk may not claim more bytes
+    // than the file holds.
+    const std::vector<uint8_t> whole = Saved("bars.png");
+    for (size_t length = 0; length < whole.size(); ++length)
+    {
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + length);
+        EXPECT_TRUE(FAILED(Load(cut, WIC_FLAGS_NONE).hr)) << "cut to " << length;
+    }
+    std::vector<uint8_t> lying = whole;
+    lying[33] = 0x7f; // the first chunk after IHDR claims about 2 GB
+    EXPECT_EQ(Load(lying, WIC_FLAGS_NONE).hr, HRESULT_E_HANDLE_EOF);
 }
 
 TEST_F(CodecReader, FileVariantReadsByContentNotExtension)
