@@ -21,8 +21,6 @@ constexpr size_t kHeaderSize = 124;
 constexpr size_t kPixelFormatSize = 32;
 constexpr size_t kDx10HeaderSize = 20;
 
-constexpr uint32_t DDSD_DEPTH = 0x800000;
-
 constexpr uint32_t DDPF_ALPHA = 0x2;
 constexpr uint32_t DDPF_FOURCC = 0x4;
 constexpr uint32_t DDPF_RGB = 0x40;
@@ -363,7 +361,8 @@ HRESULT ReadDx10Header(const uint8_t* header, const uint8_t* dx10, TexMetadata& 
         }
         break;
     case kResourceDimensionTexture3D:
-        if (!(Read32(header + 4) & DDSD_DEPTH) || Read32(header + 20) == 0)
+        // Some writers leave DDSD_DEPTH out of the flags; the depth field itself decides.
+        if (Read32(header + 20) == 0)
             return ImageFail(HRESULT_E_INVALID_DATA, "volume texture without a depth");
         if (arraySize != 1)
             return ImageFail(HRESULT_E_NOT_SUPPORTED, "volume texture arrays are not supported");
