@@ -1,0 +1,45 @@
+#pragma once
+
+#include "d3d12/Shader.h"
+#include "platform/win32/WinTypes.h"
+
+#include <directx/d3d12.h>
+#include <wsl/wrladapter.h>
+
+#include <memory>
+#include <string>
+
+class Device;
+class RootSignature;
+
+// A root signature with shaders; the platform pipeline is created the first time a command list
+// binds it.
+class PipelineStateObject
+{
+public:
+    virtual ~PipelineStateObject() = default;
+    PipelineStateObject(const PipelineStateObject&) = delete;
+    PipelineStateObject& operator=(const PipelineStateObject&) = delete;
+
+    virtual void SetShader(const std::shared_ptr<Shader>& shader) = 0;
+    virtual std::shared_ptr<Shader> GetShader(ShaderType type) const = 0;
+    virtual bool HasShader(ShaderType type) const = 0;
+    virtual void Create() = 0;
+
+    Microsoft::WRL::ComPtr<ID3D12PipelineState> GetD3D12PipelineState() const { return d3d12PipelineState; }
+    bool IsCreated() const { return isCreated; }
+    std::shared_ptr<RootSignature> GetRootSignature() const { return rootSignature; }
+    const std::string& GetName() const { return name; }
+
+protected:
+    PipelineStateObject(Device* device, const std::string& name, std::shared_ptr<RootSignature> rootSignature)
+        : device(device), rootSignature(std::move(rootSignature)), name(name)
+    {
+    }
+
+    bool isCreated = false;
+    Microsoft::WRL::ComPtr<ID3D12PipelineState> d3d12PipelineState;
+    Device* device;
+    std::shared_ptr<RootSignature> rootSignature;
+    std::string name;
+};

@@ -1,0 +1,32 @@
+#include "d3d12/ShaderFile.h"
+
+#include "d3d12/ThrowIfFailed.h"
+#include "platform/d3d12vk/D3DCompiler.h"
+#include "platform/win32/WideText.h"
+
+namespace
+{
+
+Microsoft::WRL::ComPtr<ID3DBlob> ReadBlob(const std::string& fileName)
+{
+    Microsoft::WRL::ComPtr<ID3DBlob> blob;
+    ThrowIfFailed(D3DReadFileToBlob(WideFromNarrow(fileName).c_str(), &blob));
+    return blob;
+}
+
+} // namespace
+
+std::shared_ptr<VertexShader> LoadVertexShader(const std::string& fileName)
+{
+    return std::make_shared<VertexShader>(ReadBlob(fileName), "main", fileName);
+}
+
+std::shared_ptr<PixelShader> LoadPixelShader(const std::string& fileName, bool depthOnly)
+{
+    return std::make_shared<PixelShader>(ReadBlob(fileName), "main", fileName, depthOnly);
+}
+
+std::shared_ptr<Shader> LoadComputeShader(const std::string& fileName)
+{
+    return std::make_shared<Shader>(ReadBlob(fileName), "main", fileName, ShaderType::Compute);
+}
