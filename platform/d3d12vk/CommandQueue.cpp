@@ -61,13 +61,17 @@ void CommandQueue::CopyTileMappings(ID3D12Resource*, const D3D12_TILED_RESOURCE_
     NotImplemented("ID3D12CommandQueue::CopyTileMappings");
 }
 
-HRESULT CommandQueue::SubmitBatch(Batch batch)
+HRESULT CommandQueue::SubmitBatch(Batch batch, std::uint64_t* progressValue)
 {
     {
         const std::lock_guard lock(mutex);
         batch.queue = this;
         batch.progress = progress;
         batch.progressValue = ++submitted;
+        if (progressValue)
+        {
+            *progressValue = batch.progressValue;
+        }
         batch.waits = std::move(pendingWaits);
         pendingWaits.clear();
     }
@@ -113,11 +117,9 @@ HRESULT CommandQueue::Wait(ID3D12Fence* fence, UINT64 value)
     return S_OK;
 }
 
-HRESULT CommandQueue::SubmitCommandBuffers(const VkCommandBuffer* buffers, std::uint32_t count)
+HRESULT CommandQueue::SubmitPresentation(Batch batch, std::uint64_t& progressValue)
 {
-    Batch batch;
-    batch.commandBuffers.assign(buffers, buffers + count);
-    return SubmitBatch(std::move(batch));
+    return SubmitBatch(std::move(batch), &progressValue);
 }
 
 HRESULT CommandQueue::GetTimestampFrequency(UINT64* frequency)

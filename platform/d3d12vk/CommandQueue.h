@@ -40,15 +40,17 @@ public:
     HRESULT STDMETHODCALLTYPE GetClockCalibration(UINT64* gpuTimestamp, UINT64* cpuTimestamp) override;
     D3D12_COMMAND_QUEUE_DESC STDMETHODCALLTYPE GetDesc() override { return desc; }
 
-    // Submits extra work in this queue's order (the swap chain's presentation copies).
-    HRESULT SubmitCommandBuffers(const VkCommandBuffer* buffers, std::uint32_t count);
+    // Submits the swap chain's work in this queue's order; `progressValue` is the value the
+    // queue's timeline (`Progress()`) reaches when it is done.
+    HRESULT SubmitPresentation(Batch batch, std::uint64_t& progressValue);
+    VkSemaphore Progress() const { return progress; }
 
 protected:
     void OnNameChanged() override;
 
 private:
     CommandQueue(Device& device, const D3D12_COMMAND_QUEUE_DESC& desc, VkSemaphore progress);
-    HRESULT SubmitBatch(Batch batch);
+    HRESULT SubmitBatch(Batch batch, std::uint64_t* progressValue = nullptr);
 
     D3D12_COMMAND_QUEUE_DESC desc;
     VkSemaphore progress;

@@ -58,7 +58,6 @@ NullResources::NullResources(VulkanDevice& vulkan, QueueSubmitter& submitter) : 
         MakeView(storagePlanar, VK_IMAGE_VIEW_TYPE_2D_ARRAY, 1, storageFormat);
 
     VkBufferCreateInfo bufferInfo{};
-
     bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     bufferInfo.size = BufferSize();
     bufferInfo.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
@@ -80,7 +79,6 @@ NullResources::NullResources(VulkanDevice& vulkan, QueueSubmitter& submitter) : 
     submitter.EndSetup();
 
     VkBufferViewCreateInfo texel{};
-
     texel.sType = VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO;
     texel.buffer = buffer;
     texel.format = storageFormat;
@@ -89,7 +87,6 @@ NullResources::NullResources(VulkanDevice& vulkan, QueueSubmitter& submitter) : 
     vkCreateBufferView(vulkan.Handle(), &texel, nullptr, &storageTexelView);
 
     VkSamplerCreateInfo samplerInfo{};
-
     samplerInfo.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
     samplerInfo.magFilter = VK_FILTER_NEAREST;
     samplerInfo.minFilter = VK_FILTER_NEAREST;

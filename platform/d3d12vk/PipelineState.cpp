@@ -259,7 +259,6 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     vertexInput.pVertexAttributeDescriptions = attributes.data();
 
     VkPipelineInputAssemblyStateCreateInfo assembly{};
-
     assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
     switch (desc.PrimitiveTopologyType)
     {
@@ -277,7 +276,6 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     }
 
     VkPipelineViewportStateCreateInfo viewport{};
-
     viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
     viewport.viewportCount = 1;
     viewport.scissorCount = 1;
@@ -304,7 +302,6 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     rasterization.lineWidth = 1.0f;
 
     VkPipelineMultisampleStateCreateInfo multisample{};
-
     multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
     multisample.rasterizationSamples =
         static_cast<VkSampleCountFlagBits>(desc.SampleDesc.Count ? desc.SampleDesc.Count : 1);
@@ -354,7 +351,6 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     colorBlend.pAttachments = blends.data();
 
     VkPipelineRenderingCreateInfo rendering{};
-
     rendering.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO;
     rendering.colorAttachmentCount = static_cast<uint32_t>(colorFormats.size());
     rendering.pColorAttachmentFormats = colorFormats.data();
@@ -397,7 +393,6 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     }
 
     VkGraphicsPipelineCreateInfo info{};
-
     info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
 
     info.pNext = &rendering;

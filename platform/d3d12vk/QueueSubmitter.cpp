@@ -18,7 +18,6 @@ QueueSubmitter::QueueSubmitter(VulkanDevice& vulkan) : vulkan(vulkan)
     vkCreateCommandPool(vulkan.Handle(), &poolInfo, nullptr, &setupPool);
 
     VkSemaphoreTypeCreateInfo type{};
-
     type.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO;
     type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
     VkSemaphoreCreateInfo info{};
@@ -216,8 +215,16 @@ HRESULT QueueSubmitter::SubmitNow(Batch& batch)
             {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, setupDone, setupValue, allStages, 0});
     }
 
+    if (batch.acquired != VK_NULL_HANDLE)
+    {
+        waits.push_back({VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, batch.acquired, 0, allStages, 0});
+    }
+    if (batch.rendered != VK_NULL_HANDLE)
+    {
+        signals.push_back(
+            {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, batch.rendered, 0, allStages, 0});
+    }
     VkSubmitInfo2 info{};
-
     info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2;
     info.waitSemaphoreInfoCount = static_cast<uint32_t>(waits.size());
     info.pWaitSemaphoreInfos = waits.data();
@@ -233,6 +240,21 @@ HRESULT QueueSubmitter::SubmitNow(Batch& batch)
     for (const auto& [fence, value] : batch.signals)
     {
         fence->RaisePendingValue(value);
+    }
+    if (batch.swapchain != VK_NULL_HANDLE)
+    {
+        VkPresentInfoKHR present{};
+        present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+        present.waitSemaphoreCount = 1;
+        present.pWaitSemaphores = &batch.rendered;
+        present.swapchainCount = 1;
+        present.pSwapchains = &batch.swapchain;
+        present.pImageIndices = &batch.imageIndex;
+        const VkResult presented = vkQueuePresentKHR(vulkan.Queue(), &present);
+        if (batch.presentResult)
+        {
+            *batch.presentResult = presented;
+        }
     }
     return S_OK;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/d3d12vk/Fence.h"
 #include "platform/win32/WinTypes.h"
 
 #include <vulkan/vulkan.h>
@@ -14,7 +15,6 @@
 namespace d3d12vk
 {
 
-class Fence;
 class VulkanDevice;
 
 // One submission of a Direct3D 12 queue: the fence values it waits for, its command buffers,
@@ -27,6 +27,13 @@ struct Batch
     std::vector<VkCommandBuffer> commandBuffers;
     std::vector<std::pair<Microsoft::WRL::ComPtr<Fence>, std::uint64_t>> waits;
     std::vector<std::pair<Microsoft::WRL::ComPtr<Fence>, std::uint64_t>> signals;
+    // A presentation: the acquired image's semaphore to wait for, the one to signal for the
+    // present, and the present itself, queued right after the batch.
+    VkSemaphore acquired = VK_NULL_HANDLE;
+    VkSemaphore rendered = VK_NULL_HANDLE;
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    std::uint32_t imageIndex = 0;
+    VkResult* presentResult = nullptr;
 };
 
 // All Direct3D 12 queues of a device share one VkQueue. Direct3D 12 lets a queue wait for a fence

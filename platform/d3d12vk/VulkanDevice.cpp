@@ -126,7 +126,6 @@ std::unique_ptr<VulkanDevice> VulkanDevice::Make(const std::uint8_t* deviceUuid)
     queueInfo.pQueuePriorities = &priority;
 
     VkDeviceCreateInfo info{};
-
     info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
 
     info.pNext = &enable;

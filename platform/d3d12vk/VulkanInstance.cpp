@@ -81,14 +81,12 @@ std::unique_ptr<VulkanInstance> VulkanInstance::Make()
                           result->HasExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
 
     VkApplicationInfo application{};
-
     application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
     application.pApplicationName = "Skyvale";
     application.pEngineName = "Skyvale d3d12vk";
     application.apiVersion = VK_API_VERSION_1_3;
 
     VkDebugUtilsMessengerCreateInfoEXT messengerInfo{};
-
     messengerInfo.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
     messengerInfo.messageSeverity =
         VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT;
@@ -97,7 +95,6 @@ std::unique_ptr<VulkanInstance> VulkanInstance::Make()
     messengerInfo.pfnUserCallback = OnValidationMessage;
 
     VkInstanceCreateInfo info{};
-
     info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
     info.pApplicationInfo = &application;
     info.enabledExtensionCount = static_cast<uint32_t>(result->extensions.size());

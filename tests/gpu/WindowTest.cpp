@@ -1,0 +1,139 @@
+#include "GpuTest.h"
+
+#include "platform/dxgi/Dxgi.h"
+#include "platform/win32/WindowTable.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+// Run under xvfb-run: a real X window, presented to through Vulkan WSI, checked on a screenshot.
+class WindowTest : public GpuTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test runs under xvfb-run";
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        GpuTest::SetUp();
+        sdlWindow = SDL_CreateWindow("swap chain", 0, 0, 64, 48, SDL_WINDOW_VULKAN | SDL_WINDOW_BORDERLESS);
+        ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
+        WindowRecord record;
+        record.sdlWindow = sdlWindow;
+        window = WindowTable::Get().Add(record);
+        ASSERT_EQ(
+            CreateDXGIFactory2(0, __uuidof(IDXGIFactory6), reinterpret_cast<void**>(factory.GetAddressOf())),
+            S_OK);
+    }
+
+    void TearDown() override
+    {
+        factory.Reset();
+        WindowTable::Get().Remove(window);
+        SDL_DestroyWindow(sdlWindow);
+        GpuTest::TearDown();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // The colour of the screen pixel (x, y), from a screenshot of the X root window.
+    static std::array<int, 3> ScreenPixel(int x, int y)
+    {
+        const std::string command = "import -window root png:- 2>/dev/null | convert png:- -format "
+                                    "'%[fx:int(255*p{" +
+                                    std::to_string(x) + "," + std::to_string(y) +
+                                    "}.r+0.5)] %[fx:int(255*p{" + std::to_string(x) + "," +
+                                    std::to_string(y) + "}.g+0.5)] %[fx:int(255*p{" + std::to_string(x) +
+                                    "," + std::to_string(y) + "}.b+0.5)]' info:";
+        std::array<int, 3> rgb{-1, -1, -1};
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            if (std::fscanf(pipe, "%d %d %d", &rgb[0], &rgb[1], &rgb[2]) != 3)
+            {
+                rgb = {-1, -1, -1};
+            }
+            pclose(pipe);
+        }
+        return rgb;
+    }
+
+    SDL_Window* sdlWindow = nullptr;
+    HWND window = 0;
+    ComPtr<IDXGIFactory6> factory;
+};
+
+TEST_F(WindowTest, PresentsCycleTheBackBuffersAndShowTheClearedColour)
+{
+    DXGI_SWAP_CHAIN_DESC1 desc{};
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 3;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    desc.Flags = DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
+    ComPtr<IDXGISwapChain1> chain1;
+    ASSERT_EQ(factory->CreateSwapChainForHwnd(queue.Get(), window, &desc, nullptr, nullptr, &chain1), S_OK);
+    ComPtr<IDXGISwapChain4> chain;
+    ASSERT_EQ(chain1.As(&chain), S_OK);
+    SDL_ShowWindow(sdlWindow);
+
+    ComPtr<ID3D12DescriptorHeap> rtvHeap;
+    const D3D12_DESCRIPTOR_HEAP_DESC rtvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 3,
+                                             D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    ASSERT_EQ(device->CreateDescriptorHeap(&rtvDesc, IID_PPV_ARGS(&rtvHeap)), S_OK);
+    const UINT step = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+    ComPtr<ID3D12Resource> buffers[3];
+    for (UINT i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(chain->GetBuffer(i, IID_PPV_ARGS(&buffers[i])), S_OK);
+        device->CreateRenderTargetView(
+            buffers[i].Get(), nullptr,
+            CD3DX12_CPU_DESCRIPTOR_HANDLE(rtvHeap->GetCPUDescriptorHandleForHeapStart(), i, step));
+    }
+
+    const float color[4] = {51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1.0f};
+    const auto presentCleared = [&]
+    {
+        const UINT index = chain->GetCurrentBackBufferIndex();
+        const CD3DX12_RESOURCE_BARRIER toTarget = CD3DX12_RESOURCE_BARRIER::Transition(
+            buffers[index].Get(), D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        list->ResourceBarrier(1, &toTarget);
+        list->ClearRenderTargetView(
+            CD3DX12_CPU_DESCRIPTOR_HANDLE(rtvHeap->GetCPUDescriptorHandleForHeapStart(), index, step), color,
+            0, nullptr);
+        const CD3DX12_RESOURCE_BARRIER toPresent = CD3DX12_RESOURCE_BARRIER::Transition(
+            buffers[index].Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
+        list->ResourceBarrier(1, &toPresent);
+        ExecuteAndWait();
+        WaitForSingleObjectEx(chain->GetFrameLatencyWaitableObject(), INFINITE, TRUE);
+        return chain->Present(1, 0);
+    };
+
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u);
+    for (UINT next : {1u, 2u, 0u})
+    {
+        ASSERT_EQ(presentCleared(), S_OK);
+        EXPECT_EQ(chain->GetCurrentBackBufferIndex(), next);
+    }
+
+    // The X server shows the frame once the presentation engine has passed it on; keep
+    // presenting until the screenshot has it, within a bounded number of frames.
+    std::array<int, 3> seen{};
+    for (int attempt = 0; attempt < 60; ++attempt)
+    {
+        WaitForQueue(queue.Get());
+        seen = ScreenPixel(20, 20);
+        if (seen == std::array<int, 3>{51, 102, 153})
+        {
+            break;
+        }
+        ASSERT_EQ(presentCleared(), S_OK);
+    }
+    EXPECT_EQ(seen, (std::array<int, 3>{51, 102, 153}));
+}
+
+} // namespace
