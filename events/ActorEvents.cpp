@@ -92,24 +92,8 @@ bool ReadResource(std::istream& in, std::string& resource)
 
 // EvtData_New_Actor
 
-const std::string& EvtData_New_Actor::StaticName()
-{
-    static const std::string name = "EvtData_New_Actor";
-    return name;
-}
-
-IEventDataPtr EvtData_New_Actor::Create()
-{
-    return std::make_shared<EvtData_New_Actor>();
-}
-
 EvtData_New_Actor::EvtData_New_Actor(ActorId actorId, uint32_t viewId) : m_actorId(actorId), m_viewId(viewId)
 {
-}
-
-IEventDataPtr EvtData_New_Actor::Copy() const
-{
-    return std::make_shared<EvtData_New_Actor>(m_actorId, m_viewId);
 }
 
 void EvtData_New_Actor::Serialize(std::ostream& out) const
@@ -130,23 +114,7 @@ void EvtData_New_Actor::Deserialize(std::istream& in)
 
 // EvtData_Destroy_Actor
 
-const std::string& EvtData_Destroy_Actor::StaticName()
-{
-    static const std::string name = "EvtData_Destroy_Actor";
-    return name;
-}
-
-IEventDataPtr EvtData_Destroy_Actor::Create()
-{
-    return std::make_shared<EvtData_Destroy_Actor>();
-}
-
 EvtData_Destroy_Actor::EvtData_Destroy_Actor(ActorId actorId) : m_actorId(actorId) {}
-
-IEventDataPtr EvtData_Destroy_Actor::Copy() const
-{
-    return std::make_shared<EvtData_Destroy_Actor>(m_actorId);
-}
 
 void EvtData_Destroy_Actor::Serialize(std::ostream& out) const
 {
@@ -164,17 +132,6 @@ void EvtData_Destroy_Actor::Deserialize(std::istream& in)
 
 // EvtData_Request_New_Actor
 
-const std::string& EvtData_Request_New_Actor::StaticName()
-{
-    static const std::string name = "EvtData_Request_New_Actor";
-    return name;
-}
-
-IEventDataPtr EvtData_Request_New_Actor::Create()
-{
-    return std::make_shared<EvtData_Request_New_Actor>();
-}
-
 EvtData_Request_New_Actor::EvtData_Request_New_Actor(std::string actorResource,
                                                      const std::optional<Mat4>& initialTransform,
                                                      ActorId serverActorId, uint32_t viewId)
@@ -182,16 +139,6 @@ EvtData_Request_New_Actor::EvtData_Request_New_Actor(std::string actorResource,
       m_initialTransform(initialTransform.value_or(Mat4::Identity())), m_serverActorId(serverActorId),
       m_viewId(viewId)
 {
-}
-
-IEventDataPtr EvtData_Request_New_Actor::Copy() const
-{
-    std::optional<Mat4> transform;
-    if (m_hasInitialTransform)
-    {
-        transform = m_initialTransform;
-    }
-    return std::make_shared<EvtData_Request_New_Actor>(m_actorResource, transform, m_serverActorId, m_viewId);
 }
 
 void EvtData_Request_New_Actor::Serialize(std::ostream& out) const
@@ -231,23 +178,7 @@ void EvtData_Request_New_Actor::Deserialize(std::istream& in)
 
 // EvtData_Request_Destroy_Actor
 
-const std::string& EvtData_Request_Destroy_Actor::StaticName()
-{
-    static const std::string name = "EvtData_Request_Destroy_Actor";
-    return name;
-}
-
-IEventDataPtr EvtData_Request_Destroy_Actor::Create()
-{
-    return std::make_shared<EvtData_Request_Destroy_Actor>();
-}
-
 EvtData_Request_Destroy_Actor::EvtData_Request_Destroy_Actor(ActorId actorId) : m_actorId(actorId) {}
-
-IEventDataPtr EvtData_Request_Destroy_Actor::Copy() const
-{
-    return std::make_shared<EvtData_Request_Destroy_Actor>(m_actorId);
-}
 
 void EvtData_Request_Destroy_Actor::Serialize(std::ostream& out) const
 {
@@ -265,25 +196,9 @@ void EvtData_Request_Destroy_Actor::Deserialize(std::istream& in)
 
 // EvtData_Move_Actor
 
-const std::string& EvtData_Move_Actor::StaticName()
-{
-    static const std::string name = "EvtData_Move_Actor";
-    return name;
-}
-
-IEventDataPtr EvtData_Move_Actor::Create()
-{
-    return std::make_shared<EvtData_Move_Actor>();
-}
-
 EvtData_Move_Actor::EvtData_Move_Actor(ActorId actorId, const Mat4& transform)
     : m_actorId(actorId), m_transform(transform)
 {
-}
-
-IEventDataPtr EvtData_Move_Actor::Copy() const
-{
-    return std::make_shared<EvtData_Move_Actor>(m_actorId, m_transform);
 }
 
 void EvtData_Move_Actor::Serialize(std::ostream& out) const
@@ -303,43 +218,9 @@ void EvtData_Move_Actor::Deserialize(std::istream& in)
     }
 }
 
-// EvtData_Environment_Loaded
-
-const std::string& EvtData_Environment_Loaded::StaticName()
-{
-    static const std::string name = "EvtData_Environment_Loaded";
-    return name;
-}
-
-IEventDataPtr EvtData_Environment_Loaded::Create()
-{
-    return std::make_shared<EvtData_Environment_Loaded>();
-}
-
-IEventDataPtr EvtData_Environment_Loaded::Copy() const
-{
-    return std::make_shared<EvtData_Environment_Loaded>();
-}
-
 // EvtData_New_Particle_Component
-
-const std::string& EvtData_New_Particle_Component::StaticName()
-{
-    static const std::string name = "EvtData_New_Particle_Component";
-    return name;
-}
-
-IEventDataPtr EvtData_New_Particle_Component::Create()
-{
-    return std::make_shared<EvtData_New_Particle_Component>();
-}
 
 EvtData_New_Particle_Component::EvtData_New_Particle_Component(ActorId actorId, ParticleState* particle)
     : m_actorId(actorId), m_particle(particle)
 {
-}
-
-IEventDataPtr EvtData_New_Particle_Component::Copy() const
-{
-    return std::make_shared<EvtData_New_Particle_Component>(m_actorId, m_particle);
 }

@@ -1,29 +1,23 @@
 #pragma once
 
-#include "events/EventData.h"
+#include "events/EventBase.h"
 #include "events/Types.h"
 #include "math/Matrix.h"
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 struct ParticleState;
 
-// Actor life-cycle events. Each class has its type id (sk_EventType), its one name text (StaticName) and a
-// registry creator (Create) that returns a default event.
+// Actor life-cycle events. Each class gets its type id (sk_EventType), its one name text (StaticName), its
+// registry creator (Create) and Copy from EventBase.
 
-class EvtData_New_Actor : public BaseEventData
+class EvtData_New_Actor : public EventBase<EvtData_New_Actor, 0xE86C7C31, "EvtData_New_Actor">
 {
 public:
-    static constexpr EventType sk_EventType = 0xE86C7C31;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     explicit EvtData_New_Actor(ActorId actorId = INVALID_ACTOR_ID, uint32_t viewId = NO_VIEW_ID);
 
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
     // "<actor id> <view id> "
     void Serialize(std::ostream& out) const override;
     void Deserialize(std::istream& in) override;
@@ -32,22 +26,18 @@ public:
     uint32_t GetViewId() const { return m_viewId; }
 
 private:
+    friend EventBase;
+    auto Payload() const { return std::tuple(m_actorId, m_viewId); }
+
     ActorId m_actorId;
     uint32_t m_viewId;
 };
 
-class EvtData_Destroy_Actor : public BaseEventData
+class EvtData_Destroy_Actor : public EventBase<EvtData_Destroy_Actor, 0x77DD2B3A, "EvtData_Destroy_Actor">
 {
 public:
-    static constexpr EventType sk_EventType = 0x77DD2B3A;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     explicit EvtData_Destroy_Actor(ActorId actorId = INVALID_ACTOR_ID);
 
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
     // "<actor id>", without a separator: two of them written in a row run together.
     void Serialize(std::ostream& out) const override;
     void Deserialize(std::istream& in) override;
@@ -55,23 +45,20 @@ public:
     ActorId GetActorId() const { return m_actorId; }
 
 private:
+    friend EventBase;
+    auto Payload() const { return std::tuple(m_actorId); }
+
     ActorId m_actorId;
 };
 
-class EvtData_Request_New_Actor : public BaseEventData
+class EvtData_Request_New_Actor
+    : public EventBase<EvtData_Request_New_Actor, 0x40378C64, "EvtData_Request_New_Actor">
 {
 public:
-    static constexpr EventType sk_EventType = 0x40378C64;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     explicit EvtData_Request_New_Actor(std::string actorResource = "",
                                        const std::optional<Mat4>& initialTransform = std::nullopt,
                                        ActorId serverActorId = 0xFFFFFFFF, uint32_t viewId = 0);
 
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
     // "<resource> <0|1> [16 matrix floats, each followed by a space] <server actor id> ". The view id is not
     // part of the stream form. A resource that is empty, holds white space or starts with a quote is written
     // quoted, so that it reads back whole.
@@ -87,6 +74,13 @@ public:
     uint32_t GetViewId() const { return m_viewId; }
 
 private:
+    friend EventBase;
+    auto Payload() const
+    {
+        const auto transform = m_hasInitialTransform ? std::optional<Mat4>(m_initialTransform) : std::nullopt;
+        return std::tuple(m_actorResource, transform, m_serverActorId, m_viewId);
+    }
+
     std::string m_actorResource;
     bool m_hasInitialTransform;
     Mat4 m_initialTransform;
@@ -94,18 +88,12 @@ private:
     uint32_t m_viewId;
 };
 
-class EvtData_Request_Destroy_Actor : public BaseEventData
+class EvtData_Request_Destroy_Actor
+    : public EventBase<EvtData_Request_Destroy_Actor, 0xF5395770, "EvtData_Request_Destroy_Actor">
 {
 public:
-    static constexpr EventType sk_EventType = 0xF5395770;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     explicit EvtData_Request_Destroy_Actor(ActorId actorId = INVALID_ACTOR_ID);
 
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
     // "<actor id> "
     void Serialize(std::ostream& out) const override;
     void Deserialize(std::istream& in) override;
@@ -113,21 +101,17 @@ public:
     ActorId GetActorId() const { return m_actorId; }
 
 private:
+    friend EventBase;
+    auto Payload() const { return std::tuple(m_actorId); }
+
     ActorId m_actorId;
 };
 
-class EvtData_Move_Actor : public BaseEventData
+class EvtData_Move_Actor : public EventBase<EvtData_Move_Actor, 0xEEAA0A40, "EvtData_Move_Actor">
 {
 public:
-    static constexpr EventType sk_EventType = 0xEEAA0A40;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     explicit EvtData_Move_Actor(ActorId actorId = INVALID_ACTOR_ID, const Mat4& transform = Mat4::Identity());
 
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
     // "<actor id> " then the 16 matrix floats, each followed by a space.
     void Serialize(std::ostream& out) const override;
     void Deserialize(std::istream& in) override;
@@ -136,41 +120,36 @@ public:
     const Mat4& GetTransform() const { return m_transform; }
 
 private:
+    friend EventBase;
+    auto Payload() const { return std::tuple(m_actorId, m_transform); }
+
     ActorId m_actorId;
     Mat4 m_transform;
 };
 
-class EvtData_Environment_Loaded : public BaseEventData
+class EvtData_Environment_Loaded
+    : public EventBase<EvtData_Environment_Loaded, 0x8E2AD6E6, "EvtData_Environment_Loaded">
 {
-public:
-    static constexpr EventType sk_EventType = 0x8E2AD6E6;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
+    friend EventBase;
+    // No payload: a copy is a default event.
+    std::tuple<> Payload() const { return {}; }
 };
 
-class EvtData_New_Particle_Component : public BaseEventData
+class EvtData_New_Particle_Component
+    : public EventBase<EvtData_New_Particle_Component, 0x4E170C71, "EvtData_New_Particle_Component">
 {
 public:
-    static constexpr EventType sk_EventType = 0x4E170C71;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     // The particle state is not owned: it belongs to the particle component.
     explicit EvtData_New_Particle_Component(ActorId actorId = INVALID_ACTOR_ID,
                                             ParticleState* particle = nullptr);
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
 
     ActorId GetActorId() const { return m_actorId; }
     ParticleState* GetParticleState() const { return m_particle; }
 
 private:
+    friend EventBase;
+    auto Payload() const { return std::tuple(m_actorId, m_particle); }
+
     ActorId m_actorId;
     ParticleState* m_particle;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "events/EventData.h"
+#include "events/EventBase.h"
 
 #include <cstdint>
 #include <string>
@@ -63,116 +63,46 @@ struct MouseWheelEventArgs
     int32_t y = 0;
 };
 
-class EvtData_Key_Pressed_Event : public BaseEventData
+class EvtData_Key_Pressed_Event : public EventBase<EvtData_Key_Pressed_Event, 0x57DBE096,
+                                                   "EvtData_Key_Pressed_Event", ArgsEventData<KeyEventArgs>>
 {
 public:
-    static constexpr EventType sk_EventType = 0x57DBE096;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Key_Pressed_Event(const KeyEventArgs& args = {});
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
-
-    const KeyEventArgs& GetArgs() const { return m_args; }
-
-private:
-    KeyEventArgs m_args;
+    using EventBase::EventBase;
 };
 
-class EvtData_Key_Released_Event : public BaseEventData
+class EvtData_Key_Released_Event : public EventBase<EvtData_Key_Released_Event, 0x200335AF,
+                                                    "EvtData_Key_Released_Event", ArgsEventData<KeyEventArgs>>
 {
 public:
-    static constexpr EventType sk_EventType = 0x200335AF;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Key_Released_Event(const KeyEventArgs& args = {});
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
-
-    const KeyEventArgs& GetArgs() const { return m_args; }
-
-private:
-    KeyEventArgs m_args;
+    using EventBase::EventBase;
 };
 
-class EvtData_Mouse_Motion : public BaseEventData
+class EvtData_Mouse_Motion : public EventBase<EvtData_Mouse_Motion, 0xF612A105, "EvtData_Mouse_Motion",
+                                              ArgsEventData<MouseMotionEventArgs>>
 {
 public:
-    static constexpr EventType sk_EventType = 0xF612A105;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Mouse_Motion(const MouseMotionEventArgs& args = {});
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
-
-    const MouseMotionEventArgs& GetArgs() const { return m_args; }
-
-private:
-    MouseMotionEventArgs m_args;
+    using EventBase::EventBase;
 };
 
-class EvtData_Mouse_Button_Pressed : public BaseEventData
+class EvtData_Mouse_Button_Pressed
+    : public EventBase<EvtData_Mouse_Button_Pressed, 0x69466EDF, "EvtData_Mouse_Button_Pressed",
+                       ArgsEventData<MouseButtonEventArgs>>
 {
 public:
-    static constexpr EventType sk_EventType = 0x69466EDF;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Mouse_Button_Pressed(const MouseButtonEventArgs& args = {});
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
-
-    const MouseButtonEventArgs& GetArgs() const { return m_args; }
-
-private:
-    MouseButtonEventArgs m_args;
+    using EventBase::EventBase;
 };
 
-class EvtData_Mouse_Button_Released : public BaseEventData
+class EvtData_Mouse_Button_Released
+    : public EventBase<EvtData_Mouse_Button_Released, 0x90E19BFD, "EvtData_Mouse_Button_Released",
+                       ArgsEventData<MouseButtonEventArgs>>
 {
 public:
-    static constexpr EventType sk_EventType = 0x90E19BFD;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Mouse_Button_Released(const MouseButtonEventArgs& args = {});
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
-
-    const MouseButtonEventArgs& GetArgs() const { return m_args; }
-
-private:
-    MouseButtonEventArgs m_args;
+    using EventBase::EventBase;
 };
 
-class EvtData_Mouse_Wheel : public BaseEventData
+class EvtData_Mouse_Wheel : public EventBase<EvtData_Mouse_Wheel, 0xC368F0FD, "EvtData_Mouse_Wheel",
+                                             ArgsEventData<MouseWheelEventArgs>>
 {
 public:
-    static constexpr EventType sk_EventType = 0xC368F0FD;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Mouse_Wheel(const MouseWheelEventArgs& args = {});
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
-
-    const MouseWheelEventArgs& GetArgs() const { return m_args; }
-
-private:
-    MouseWheelEventArgs m_args;
+    using EventBase::EventBase;
 };

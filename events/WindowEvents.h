@@ -1,63 +1,49 @@
 #pragma once
 
-#include "events/EventData.h"
+#include "events/EventBase.h"
 #include "events/GameTimerDelta.h"
 #include "platform/win32/WinTypes.h"
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 // The application's frame events and the window's notifications.
 
-class EvtData_Update_Tick : public BaseEventData
+class EvtData_Update_Tick : public EventBase<EvtData_Update_Tick, 0xF0F5D183, "EvtData_Update_Tick">
 {
 public:
-    static constexpr EventType sk_EventType = 0xF0F5D183;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     explicit EvtData_Update_Tick(const GameTimerDelta& delta = {});
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
 
     const GameTimerDelta& GetDelta() const { return m_delta; }
 
 private:
+    friend EventBase;
+    auto Payload() const { return std::tuple(m_delta); }
+
     GameTimerDelta m_delta;
 };
 
-class EvtData_Paint : public BaseEventData
+class EvtData_Paint : public EventBase<EvtData_Paint, 0xE5DB9F0E, "EvtData_Paint">
 {
-public:
-    static constexpr EventType sk_EventType = 0xE5DB9F0E;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
+    friend EventBase;
+    // No payload: a copy is a default event.
+    std::tuple<> Payload() const { return {}; }
 };
 
-class EvtData_Window_Close : public BaseEventData
+class EvtData_Window_Close : public EventBase<EvtData_Window_Close, 0x81ACB28C, "EvtData_Window_Close">
 {
 public:
-    static constexpr EventType sk_EventType = 0x81ACB28C;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     // flag is 1 when the close message raised the event.
     explicit EvtData_Window_Close(int32_t flag = 1, HWND hwnd = 0);
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
 
     int32_t GetFlag() const { return m_flag; }
     HWND GetHwnd() const { return m_hwnd; }
 
 private:
+    friend EventBase;
+    auto Payload() const { return std::tuple(m_flag, m_hwnd); }
+
     int32_t m_flag;
     HWND m_hwnd;
 };
@@ -67,15 +53,20 @@ constexpr int32_t SIZE_STATE_RESTORED = 0;
 constexpr int32_t SIZE_STATE_MINIMIZED = 1;
 constexpr int32_t SIZE_STATE_MAXIMIZED = 2;
 
-// The payload of the four window-size events: the client size in pixels and the size state.
+// The payload of the four window-size events: the client size in pixels and the size state. Its
+// constructor is theirs.
 class WindowSizeEventData : public BaseEventData
 {
 public:
-    WindowSizeEventData(int32_t width, int32_t height, int32_t sizeState);
+    explicit WindowSizeEventData(int32_t width = 1, int32_t height = 1,
+                                 int32_t sizeState = SIZE_STATE_RESTORED);
 
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
     int32_t GetSizeState() const { return m_sizeState; }
+
+protected:
+    auto Payload() const { return std::tuple(m_width, m_height, m_sizeState); }
 
 private:
     int32_t m_width;
@@ -83,98 +74,54 @@ private:
     int32_t m_sizeState;
 };
 
-class EvtData_Resize_Window : public WindowSizeEventData
+class EvtData_Resize_Window
+    : public EventBase<EvtData_Resize_Window, 0x9316B852, "EvtData_Resize_Window", WindowSizeEventData>
 {
 public:
-    static constexpr EventType sk_EventType = 0x9316B852;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Resize_Window(int32_t width = 1, int32_t height = 1,
-                                   int32_t sizeState = SIZE_STATE_RESTORED);
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
+    using EventBase::EventBase;
 };
 
-class EvtData_Minimize_Window : public WindowSizeEventData
+class EvtData_Minimize_Window
+    : public EventBase<EvtData_Minimize_Window, 0x7B75BE06, "EvtData_Minimize_Window", WindowSizeEventData>
 {
 public:
-    static constexpr EventType sk_EventType = 0x7B75BE06;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Minimize_Window(int32_t width = 1, int32_t height = 1,
-                                     int32_t sizeState = SIZE_STATE_RESTORED);
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
+    using EventBase::EventBase;
 };
 
-class EvtData_Maximize_Window : public WindowSizeEventData
+class EvtData_Maximize_Window
+    : public EventBase<EvtData_Maximize_Window, 0xE811911B, "EvtData_Maximize_Window", WindowSizeEventData>
 {
 public:
-    static constexpr EventType sk_EventType = 0xE811911B;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Maximize_Window(int32_t width = 1, int32_t height = 1,
-                                     int32_t sizeState = SIZE_STATE_RESTORED);
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
+    using EventBase::EventBase;
 };
 
-class EvtData_Restore_Window : public WindowSizeEventData
+class EvtData_Restore_Window
+    : public EventBase<EvtData_Restore_Window, 0x0A6229AA, "EvtData_Restore_Window", WindowSizeEventData>
 {
 public:
-    static constexpr EventType sk_EventType = 0x0A6229AA;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
-    explicit EvtData_Restore_Window(int32_t width = 1, int32_t height = 1,
-                                    int32_t sizeState = SIZE_STATE_RESTORED);
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
+    using EventBase::EventBase;
 };
 
-class EvtData_DPI_Scale : public BaseEventData
+class EvtData_DPI_Scale : public EventBase<EvtData_DPI_Scale, 0x46E618C7, "EvtData_DPI_Scale">
 {
 public:
-    static constexpr EventType sk_EventType = 0x46E618C7;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     // Dots per inch ÷ 96.
     explicit EvtData_DPI_Scale(float scale = 1.0f);
-
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
 
     float GetScale() const { return m_scale; }
 
 private:
+    friend EventBase;
+    auto Payload() const { return std::tuple(m_scale); }
+
     float m_scale;
 };
 
-class EvtData_OS_Message : public BaseEventData
+class EvtData_OS_Message : public EventBase<EvtData_OS_Message, 0xD158C6EE, "EvtData_OS_Message">
 {
 public:
-    static constexpr EventType sk_EventType = 0xD158C6EE;
-    static const std::string& StaticName();
-    static IEventDataPtr Create();
-
     explicit EvtData_OS_Message(HWND hwnd = 0, uint32_t message = 0, WPARAM wParam = 0, LPARAM lParam = 0);
 
-    EventType GetEventType() const override { return sk_EventType; }
-    const std::string& GetName() const override { return StaticName(); }
-    IEventDataPtr Copy() const override;
     // "<message number> "; reading takes nothing back.
     void Serialize(std::ostream& out) const override;
 
@@ -184,6 +131,9 @@ public:
     LPARAM GetLParam() const { return m_lParam; }
 
 private:
+    friend EventBase;
+    auto Payload() const { return std::tuple(m_hwnd, m_message, m_wParam, m_lParam); }
+
     HWND m_hwnd;
     uint32_t m_message;
     WPARAM m_wParam;
