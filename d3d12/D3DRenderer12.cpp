@@ -1,0 +1,105 @@
+#include "d3d12/D3DRenderer12.h"
+
+#include "app/WindowSurface.h"
+#include "d3d12/AdapterChoice.h"
+#include "d3d12/AdapterReader.h"
+#include "d3d12/CommandList.h"
+#include "d3d12/Device.h"
+#include "d3d12/SwapChain.h"
+#include "d3d12/Texture.h"
+#include "platform/win32/Synch.h"
+
+#include <directx/d3dx12.h>
+
+#include <stdexcept>
+
+D3DRenderer12::D3DRenderer12() = default;
+
+D3DRenderer12::~D3DRenderer12()
+{
+    for (uint32_t i = 0; i < static_cast<uint32_t>(AttachmentPoint::NumAttachmentPoints); ++i)
+    {
+        renderTarget.AttachTexture(static_cast<AttachmentPoint>(i), nullptr);
+    }
+    window.reset();
+    swapChain.reset();
+    device.reset();
+    adapter.reset();
+    adapterReader.reset();
+}
+
+bool D3DRenderer12::Initialize(std::shared_ptr<WindowSurface> windowSurface)
+{
+    backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+    backgroundColor = {0.4f, 0.6f, 0.9f, 1.0f};
+    window = std::move(windowSurface);
+
+    adapterReader = std::make_shared<AdapterReader>(DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, false);
+    adapterReader->ReadAdapters();
+
+    std::vector<AdapterFacts> facts;
+    for (const std::shared_ptr<AdapterData>& candidate : adapterReader->GetAdapters())
+    {
+        facts.push_back(
+            {candidate->isHardware, candidate->dedicatedVideoMemory, candidate->supportsFeatureLevel12_1});
+    }
+    const int chosen = ChooseAdapter(facts);
+    if (chosen < 0)
+    {
+        throw std::runtime_error("No graphics adapter supports Direct3D feature level 12_1.");
+    }
+    adapter = adapterReader->GetAdapters()[chosen];
+
+    device = Device::Create(adapter->adapter.Get(), adapter);
+    swapChain = SwapChain::Create(device.get(), window->GetHwnd(), backBufferFormat);
+    width = swapChain->GetWidth();
+    height = swapChain->GetHeight();
+
+    depthSampleDesc = {1, 0};
+    depthBufferFormat = DXGI_FORMAT_D32_FLOAT;
+    depthClearValue = {1.0f, 0};
+    const D3D12_RESOURCE_DESC depthDesc =
+        CD3DX12_RESOURCE_DESC::Tex2D(depthBufferFormat, width, height, 1, 1, depthSampleDesc.Count,
+                                     depthSampleDesc.Quality, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    D3D12_CLEAR_VALUE clearValue = {};
+    clearValue.Format = depthBufferFormat;
+    clearValue.DepthStencil = depthClearValue;
+    const std::shared_ptr<Texture> depthTexture = device->CreateTexture(depthDesc, &clearValue);
+    depthTexture->SetName(L"Depth Render Target");
+
+    const RenderTarget& swapChainTarget = swapChain->GetRenderTarget();
+    renderTarget.AttachTexture(AttachmentPoint::Color0, swapChainTarget.GetTexture(AttachmentPoint::Color0));
+    renderTarget.AttachTexture(AttachmentPoint::DepthStencil, depthTexture);
+    return true;
+}
+
+void D3DRenderer12::SetBackgroundColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    backgroundColor = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
+
+void D3DRenderer12::SetBackgroundColorF(float r, float g, float b, float a)
+{
+    backgroundColor = {r, g, b, a};
+}
+
+bool D3DRenderer12::PreRender(std::shared_ptr<CommandList> commandList)
+{
+    const RenderTarget& swapChainTarget = swapChain->GetRenderTarget();
+    renderTarget.AttachTexture(AttachmentPoint::Color0, swapChainTarget.GetTexture(AttachmentPoint::Color0));
+    const float clearColor[4] = {backgroundColor.r, backgroundColor.g, backgroundColor.b, backgroundColor.a};
+    commandList->ClearTexture(*renderTarget.GetTexture(AttachmentPoint::Color0), clearColor);
+    commandList->ClearDepthStencilTexture(*renderTarget.GetTexture(AttachmentPoint::DepthStencil),
+                                          depthClearValue.Depth);
+    return true;
+}
+
+bool D3DRenderer12::Present()
+{
+    swapChain->Present();
+    if (waitForFrameLatency)
+    {
+        WaitForSingleObjectEx(swapChain->GetFrameLatencyWaitableObject(), 1000, TRUE);
+    }
+    return true;
+}
