@@ -112,22 +112,22 @@ void EvtData_New_Actor::Deserialize(std::istream& in)
     }
 }
 
-// EvtData_Destroy_Actor
+ActorIdEventData::ActorIdEventData(ActorId actorId) : m_actorId(actorId) {}
 
-EvtData_Destroy_Actor::EvtData_Destroy_Actor(ActorId actorId) : m_actorId(actorId) {}
-
-void EvtData_Destroy_Actor::Serialize(std::ostream& out) const
-{
-    out << m_actorId;
-}
-
-void EvtData_Destroy_Actor::Deserialize(std::istream& in)
+void ActorIdEventData::Deserialize(std::istream& in)
 {
     ActorId actorId = 0;
     if (in >> actorId)
     {
         m_actorId = actorId;
     }
+}
+
+// EvtData_Destroy_Actor
+
+void EvtData_Destroy_Actor::Serialize(std::ostream& out) const
+{
+    out << GetActorId();
 }
 
 // EvtData_Request_New_Actor
@@ -178,20 +178,9 @@ void EvtData_Request_New_Actor::Deserialize(std::istream& in)
 
 // EvtData_Request_Destroy_Actor
 
-EvtData_Request_Destroy_Actor::EvtData_Request_Destroy_Actor(ActorId actorId) : m_actorId(actorId) {}
-
 void EvtData_Request_Destroy_Actor::Serialize(std::ostream& out) const
 {
-    out << m_actorId << ' ';
-}
-
-void EvtData_Request_Destroy_Actor::Deserialize(std::istream& in)
-{
-    ActorId actorId = 0;
-    if (in >> actorId)
-    {
-        m_actorId = actorId;
-    }
+    out << GetActorId() << ' ';
 }
 
 // EvtData_Move_Actor

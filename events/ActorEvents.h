@@ -33,22 +33,31 @@ private:
     uint32_t m_viewId;
 };
 
-class EvtData_Destroy_Actor : public EventBase<EvtData_Destroy_Actor, 0x77DD2B3A, "EvtData_Destroy_Actor">
+// The payload of the two actor-destruction events. Both read back "<actor id>"; each writes its own form.
+class ActorIdEventData : public BaseEventData
 {
 public:
-    explicit EvtData_Destroy_Actor(ActorId actorId = INVALID_ACTOR_ID);
+    explicit ActorIdEventData(ActorId actorId = INVALID_ACTOR_ID);
 
-    // "<actor id>", without a separator: two of them written in a row run together.
-    void Serialize(std::ostream& out) const override;
     void Deserialize(std::istream& in) override;
 
     ActorId GetActorId() const { return m_actorId; }
 
-private:
-    friend EventBase;
+protected:
     auto Payload() const { return std::tuple(m_actorId); }
 
+private:
     ActorId m_actorId;
+};
+
+class EvtData_Destroy_Actor
+    : public EventBase<EvtData_Destroy_Actor, 0x77DD2B3A, "EvtData_Destroy_Actor", ActorIdEventData>
+{
+public:
+    using EventBase::EventBase;
+
+    // "<actor id>", without a separator: two of them written in a row run together.
+    void Serialize(std::ostream& out) const override;
 };
 
 class EvtData_Request_New_Actor
@@ -88,23 +97,14 @@ private:
     uint32_t m_viewId;
 };
 
-class EvtData_Request_Destroy_Actor
-    : public EventBase<EvtData_Request_Destroy_Actor, 0xF5395770, "EvtData_Request_Destroy_Actor">
+class EvtData_Request_Destroy_Actor : public EventBase<EvtData_Request_Destroy_Actor, 0xF5395770,
+                                                       "EvtData_Request_Destroy_Actor", ActorIdEventData>
 {
 public:
-    explicit EvtData_Request_Destroy_Actor(ActorId actorId = INVALID_ACTOR_ID);
+    using EventBase::EventBase;
 
     // "<actor id> "
     void Serialize(std::ostream& out) const override;
-    void Deserialize(std::istream& in) override;
-
-    ActorId GetActorId() const { return m_actorId; }
-
-private:
-    friend EventBase;
-    auto Payload() const { return std::tuple(m_actorId); }
-
-    ActorId m_actorId;
 };
 
 class EvtData_Move_Actor : public EventBase<EvtData_Move_Actor, 0xEEAA0A40, "EvtData_Move_Actor">
