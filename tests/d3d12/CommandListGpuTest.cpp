@@ -1,6 +1,7 @@
 #include "FrameworkGpuTest.h"
 
 #include "d3d12/GraphicsPipelineState.h"
+#include "d3d12/IndexBuffer.h"
 #include "d3d12/PixelShader.h"
 #include "d3d12/RenderTarget.h"
 #include "d3d12/ResourceStateTracker.h"
@@ -12,6 +13,7 @@
 #include <directx/d3dx12.h>
 
 #include <array>
+#include <cstring>
 #include <set>
 
 namespace
@@ -278,6 +280,76 @@ TEST_F(FrameworkGpuTest, SteadyFramesCreateNothingNew)
     EXPECT_EQ(totals(), totalsAfterWarmUp);
     EXPECT_GT(totalsAfterWarmUp.first, 0u);
     EXPECT_GT(totalsAfterWarmUp.second, 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(FrameworkGpuTest, TexturesGetTheViewsTheirFlagsAllow)
+{
+    const CD3DX12_CLEAR_VALUE depthClear(DXGI_FORMAT_D32_FLOAT, 1.0f, 0);
+    auto depth = device->CreateTexture(CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_D32_FLOAT, 8, 8, 1, 1, 1, 0,
+                                                                    D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL),
+                                       &depthClear);
+    EXPECT_NE(depth->GetDepthStencilView().ptr, 0u);
+    EXPECT_EQ(depth->GetRenderTargetView().ptr, 0u);
+    EXPECT_EQ(depth->GetUnorderedAccessView(0).ptr, 0u);
+
+    const D3D12_RESOURCE_FLAGS colorFlags =
+        D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    auto single = device->CreateTexture(
+        CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R32_FLOAT, 8, 8, 1, 4, 1, 0, colorFlags));
+    EXPECT_NE(single->GetRenderTargetView().ptr, 0u);
+    EXPECT_NE(single->GetShaderResourceView().ptr, 0u);
+    EXPECT_EQ(single->GetDepthStencilView().ptr, 0u);
+    // UAVs exist exactly when the format allows typed loads and stores on this device.
+    const bool typedUav = single->CheckFormatSupport(D3D12_FORMAT_SUPPORT1_TYPED_UNORDERED_ACCESS_VIEW) &&
+                          single->CheckFormatSupport(D3D12_FORMAT_SUPPORT2_UAV_TYPED_LOAD) &&
+                          single->CheckFormatSupport(D3D12_FORMAT_SUPPORT2_UAV_TYPED_STORE);
+    EXPECT_EQ(single->GetUnorderedAccessView(0).ptr != 0, typedUav);
+    if (typedUav)
+    {
+        // One UAV per mip, contiguous.
+        EXPECT_GT(single->GetUnorderedAccessView(3).ptr, single->GetUnorderedAccessView(0).ptr);
+    }
+
+    auto array = device->CreateTexture(
+        CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R32_FLOAT, 8, 8, 2, 1, 1, 0, colorFlags));
+    EXPECT_EQ(array->GetUnorderedAccessView(0).ptr, 0u);
+    EXPECT_NE(array->GetShaderResourceView().ptr, 0u);
+}
+
+TEST_F(FrameworkGpuTest, IndexBufferViewSizeFollowsTheFormat)
+{
+    const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
+    auto commandList = DirectQueue().GetCommandList();
+    const auto wide = commandList->CopyIndexBuffer(6, DXGI_FORMAT_R32_UINT, indices);
+    const auto narrow = commandList->CopyIndexBuffer(6, DXGI_FORMAT_R16_UINT, indices);
+    commandList->SetIndexBuffer(nullptr);
+    DirectQueue().ExecuteCommandList(commandList);
+    DirectQueue().Flush();
+    EXPECT_EQ(wide->GetIndexBufferView().SizeInBytes, 24u);
+    EXPECT_EQ(narrow->GetIndexBufferView().SizeInBytes, 12u);
+    EXPECT_EQ(narrow->GetIndexBufferView().Format, DXGI_FORMAT_R16_UINT);
+    const std::vector<uint8_t> bytes = ReadBuffer(*narrow);
+    EXPECT_EQ(std::memcmp(bytes.data(), indices, 12), 0);
+}
+
+TEST_F(FrameworkGpuTest, RenderTargetSizeIsTheLastTextureWithAResource)
+{
+    RenderTarget target;
+    target.AttachTexture(AttachmentPoint::DepthStencil,
+                         MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, 1280, 720, 1, D3D12_RESOURCE_FLAG_NONE));
+    EXPECT_EQ(target.GetSize().width, 1280u);
+    EXPECT_EQ(target.GetSize().height, 720u);
+    target.AttachTexture(AttachmentPoint::Color3, nullptr);
+    EXPECT_EQ(target.GetSize().width, 1280u);
+    EXPECT_EQ(target.GetTexture(AttachmentPoint::Color3), nullptr);
+    target.AttachTexture(AttachmentPoint::Color0, MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 2));
+    EXPECT_EQ(target.GetSize().width, 4u);
+    EXPECT_EQ(target.GetSize().height, 2u);
 }
 
 } // namespace
