@@ -946,7 +946,9 @@ bool CommandList::FlushRoot(RootState& state, const PipelineState& bound)
     }
     Device& device = Owner();
     const NullResources& nulls = device.Nulls();
-    std::vector<VkDescriptorSet> sets(layout.sets.size());
+    // Scratch arrays kept by the list, so that a draw allocates nothing; the writes point into them.
+    std::vector<VkDescriptorSet>& sets = scratch.sets;
+    sets.resize(layout.sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i)
     {
         sets[i] = allocator->AllocateSet(layout.sets[i]);
@@ -960,12 +962,14 @@ bool CommandList::FlushRoot(RootState& state, const PipelineState& bound)
     {
         elements += slot.count;
     }
-    // Sized up front: the writes point into these arrays.
-    std::vector<VkDescriptorImageInfo> images(elements);
-    std::vector<VkDescriptorBufferInfo> buffers(elements);
-    std::vector<VkBufferView> texels(elements);
-    std::vector<VkWriteDescriptorSet> writes;
-    writes.reserve(layout.slots.size());
+    std::vector<VkDescriptorImageInfo>& images = scratch.images;
+    std::vector<VkDescriptorBufferInfo>& buffers = scratch.buffers;
+    std::vector<VkBufferView>& texels = scratch.texels;
+    std::vector<VkWriteDescriptorSet>& writes = scratch.writes;
+    images.resize(elements);
+    buffers.resize(elements);
+    texels.resize(elements);
+    writes.clear();
     std::size_t next = 0;
     const VkDeviceSize uniformAlignment = device.Vulkan().Properties().limits.minUniformBufferOffsetAlignment;
     const VkDeviceSize maxUniformRange = device.Vulkan().Properties().limits.maxUniformBufferRange;

@@ -207,6 +207,14 @@ private:
     bool hasScissor = false;
     VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     std::array<float, 4> blendFactor{1.0f, 1.0f, 1.0f, 1.0f};
+    struct Scratch
+    {
+        std::vector<VkDescriptorSet> sets;
+        std::vector<VkDescriptorImageInfo> images;
+        std::vector<VkDescriptorBufferInfo> buffers;
+        std::vector<VkBufferView> texels;
+        std::vector<VkWriteDescriptorSet> writes;
+    } scratch;
     std::uint32_t stencilRef = 0;
 };
 
