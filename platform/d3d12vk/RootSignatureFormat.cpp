@@ -49,12 +49,16 @@ public:
         position += 4;
         return true;
     }
-    template <typename E> bool Enum(E& value)
+    // Reads an enumeration value, refusing anything above `max` before it becomes the enum type.
+    template <typename E> bool Enum(E& value, std::uint32_t max)
     {
         std::uint32_t raw = 0;
-        const bool ok = U32(raw);
+        if (!U32(raw) || raw > max)
+        {
+            return false;
+        }
         value = static_cast<E>(raw);
-        return ok;
+        return true;
     }
     bool F32(float& value)
     {
@@ -293,7 +297,7 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
         return false;
     }
     std::uint32_t parameterCount = 0;
-    bool ok = in.Enum(layout.flags) && in.U32(parameterCount);
+    bool ok = in.Enum(layout.flags, 4095) && in.U32(parameterCount);
     // Every parameter takes at least 12 bytes, which bounds the count before anything is reserved.
     if (!ok || parameterCount > in.Remaining() / 12)
     {
@@ -303,7 +307,8 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
     for (std::uint32_t i = 0; ok && i < parameterCount; ++i)
     {
         RootSignatureLayout::Parameter parameter;
-        ok = in.Enum(parameter.type) && in.Enum(parameter.visibility);
+        ok = in.Enum(parameter.type, D3D12_ROOT_PARAMETER_TYPE_UAV) &&
+             in.Enum(parameter.visibility, D3D12_SHADER_VISIBILITY_MESH);
         if (!ok)
         {
             break;
@@ -315,9 +320,10 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
             for (std::uint32_t r = 0; ok && r < rangeCount; ++r)
             {
                 D3D12_DESCRIPTOR_RANGE1 range{};
-                ok = in.Enum(range.RangeType) && in.U32(range.NumDescriptors) &&
-                     in.U32(range.BaseShaderRegister) && in.U32(range.RegisterSpace) &&
-                     in.Enum(range.Flags) && in.U32(range.OffsetInDescriptorsFromTableStart);
+                ok = in.Enum(range.RangeType, D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER) &&
+                     in.U32(range.NumDescriptors) && in.U32(range.BaseShaderRegister) &&
+                     in.U32(range.RegisterSpace) && in.Enum(range.Flags, 0x1FFFF) &&
+                     in.U32(range.OffsetInDescriptorsFromTableStart);
                 parameter.ranges.push_back(range);
             }
         }
@@ -329,7 +335,7 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
         else
         {
             ok = in.U32(parameter.descriptor.ShaderRegister) && in.U32(parameter.descriptor.RegisterSpace) &&
-                 in.Enum(parameter.descriptor.Flags);
+                 in.Enum(parameter.descriptor.Flags, 15);
         }
         layout.parameters.push_back(std::move(parameter));
     }
@@ -338,11 +344,15 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
     for (std::uint32_t i = 0; ok && i < samplerCount; ++i)
     {
         D3D12_STATIC_SAMPLER_DESC sampler{};
-        ok = in.Enum(sampler.Filter) && in.Enum(sampler.AddressU) && in.Enum(sampler.AddressV) &&
-             in.Enum(sampler.AddressW) && in.F32(sampler.MipLODBias) && in.U32(sampler.MaxAnisotropy) &&
-             in.Enum(sampler.ComparisonFunc) && in.Enum(sampler.BorderColor) && in.F32(sampler.MinLOD) &&
-             in.F32(sampler.MaxLOD) && in.U32(sampler.ShaderRegister) && in.U32(sampler.RegisterSpace) &&
-             in.Enum(sampler.ShaderVisibility);
+        ok = in.Enum(sampler.Filter, D3D12_FILTER_MAXIMUM_ANISOTROPIC) &&
+             in.Enum(sampler.AddressU, D3D12_TEXTURE_ADDRESS_MODE_MIRROR_ONCE) &&
+             in.Enum(sampler.AddressV, D3D12_TEXTURE_ADDRESS_MODE_MIRROR_ONCE) &&
+             in.Enum(sampler.AddressW, D3D12_TEXTURE_ADDRESS_MODE_MIRROR_ONCE) &&
+             in.F32(sampler.MipLODBias) && in.U32(sampler.MaxAnisotropy) &&
+             in.Enum(sampler.ComparisonFunc, D3D12_COMPARISON_FUNC_ALWAYS) &&
+             in.Enum(sampler.BorderColor, D3D12_STATIC_BORDER_COLOR_OPAQUE_WHITE_UINT) &&
+             in.F32(sampler.MinLOD) && in.F32(sampler.MaxLOD) && in.U32(sampler.ShaderRegister) &&
+             in.U32(sampler.RegisterSpace) && in.Enum(sampler.ShaderVisibility, D3D12_SHADER_VISIBILITY_MESH);
         layout.staticSamplers.push_back(sampler);
     }
     if (!ok || !in.AtEnd())

@@ -94,13 +94,16 @@ TEST(Footprints, RefuseWhatCannotBeLaidOut)
 {
     const D3D12_RESOURCE_DESC unknownFormat = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_YUY2, 4, 4);
     const D3D12_RESOURCE_DESC threeMips = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8_UNORM, 8, 8, 1, 3);
-    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{};
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layouts[2]{};
+    UINT rows[2]{};
     UINT64 total = 0;
-    EXPECT_FALSE(
-        d3d12vk::ComputeCopyableFootprints(unknownFormat, 0, 1, 0, &layout, nullptr, nullptr, &total));
+    EXPECT_FALSE(d3d12vk::ComputeCopyableFootprints(unknownFormat, 0, 1, 0, layouts, rows, nullptr, &total));
     EXPECT_EQ(total, UINT64_MAX);
-    EXPECT_FALSE(d3d12vk::ComputeCopyableFootprints(threeMips, 2, 2, 0, &layout, nullptr, nullptr, &total));
-    EXPECT_EQ(layout.Offset, UINT64_MAX);
+    EXPECT_EQ(rows[0], UINT_MAX);
+    // Subresources 2 and 3 of a three-mip texture: the second is past the end.
+    EXPECT_FALSE(d3d12vk::ComputeCopyableFootprints(threeMips, 2, 2, 0, layouts, rows, nullptr, &total));
+    EXPECT_EQ(layouts[0].Offset, UINT64_MAX);
+    EXPECT_EQ(layouts[1].Offset, UINT64_MAX);
 }
 
 TEST(Footprints, SubresourceIndicesSplitIntoMipLayerAndPlane)

@@ -150,7 +150,7 @@ TEST(RootSignatureFormat, DescriptionsBeyondTheLimitsAreRefused)
     CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC oversized;
     oversized.Init_1_1(1, &tooManyConstants);
     D3D12_VERSIONED_ROOT_SIGNATURE_DESC unknownVersion{};
-    unknownVersion.Version = static_cast<D3D_ROOT_SIGNATURE_VERSION>(9);
+    unknownVersion.Version = static_cast<D3D_ROOT_SIGNATURE_VERSION>(3); // no such version
     CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC missingArray;
     missingArray.Init_1_1(2, nullptr);
 
