@@ -5,6 +5,9 @@
 #include "app/WindowProcedure.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowSurface.h"
+#include "d3d12/CommandQueue.h"
+#include "d3d12/D3DRenderer12.h"
+#include "d3d12/Device.h"
 #include "events/ActorEvents.h"
 #include "events/IEventManager.h"
 #include "events/WindowEvents.h"
@@ -13,6 +16,9 @@
 #include "platform/cpu/Cpuid.h"
 #include "platform/mci/MciSendString.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/WideText.h"
+
+#include <exception>
 
 namespace
 {
@@ -41,6 +47,7 @@ Engine::~Engine()
         events->RemoveListener(MakeDelegate(this, &Engine::OnUpdate), EvtData_Update_Tick::sk_EventType);
     }
     m_logic.reset();
+    m_renderer.reset();
     if (m_window)
         SetViewMessageOffer(nullptr);
     m_window.reset();
@@ -89,6 +96,21 @@ bool Engine::Init(const WindowDescription& description)
         return false;
     SetViewMessageOffer([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                         { return OfferToViews(window, message, wParam, lParam); });
+
+    // Platform failures inside the renderer arrive as exceptions carrying the platform's message;
+    // they end the start-up with that message instead of ending the process.
+    try
+    {
+        m_renderer = CreateRenderer();
+        if (!m_renderer || !m_renderer->Initialize(m_window))
+            return false;
+    }
+    catch (const std::exception& error)
+    {
+        MessageBoxW(0, WideFromNarrow(error.what()).c_str(), L"Error", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    m_renderer->PostInitialize();
 
     SetLogic(CreateLogic());
     if (!m_logic)
@@ -149,4 +171,25 @@ void Engine::OnUpdate(IEventDataPtr event)
     logic->OnUpdate(tick->GetDelta());
 }
 
-void Engine::Render() {}
+std::shared_ptr<IRenderer> Engine::CreateRenderer()
+{
+    return std::make_shared<D3DRenderer12>();
+}
+
+void Engine::Render()
+{
+    if (!m_logic)
+        return;
+    const auto renderer = std::dynamic_pointer_cast<D3DRenderer12>(m_renderer);
+    Application* application = Application::Get();
+    if (!renderer || !application)
+        return;
+    CommandQueue& queue = renderer->GetDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
+    const std::shared_ptr<CommandList> commandList = queue.GetCommandList();
+    // The views may detach themselves while recording; walk a copy.
+    const auto views = m_logic->GetViews();
+    for (const auto& view : views)
+        view->OnRender(application->GetTimer(), commandList);
+    queue.ExecuteCommandList(commandList);
+    renderer->Present();
+}

@@ -9,6 +9,7 @@
 
 class BaseEngineLogic;
 class Engine;
+class IRenderer;
 class WindowSurface;
 
 // The process-wide engine, created on the first call.
@@ -36,26 +37,35 @@ public:
     // False when no logic could be created.
     bool Init(const ApplicationOptions& options);
     // The program's start-up: the processor check (an error box and false without SSE and SSE2), the
-    // options, the window (false without one), the logic (false without one) and the music, which
+    // options, the window (false without one), the renderer (false, with an error box carrying the
+    // platform's message, when it cannot start), the logic (false without one) and the music, which
     // is silence when its file or a sound device is missing.
     bool Init(const WindowDescription& description);
     // Listener of EvtData_Update_Tick: queued events first, then the logic with the tick's time.
     void OnUpdate(IEventDataPtr event);
-    // Records and presents the views' frame once the renderer exists; until then there is nothing to draw.
+    // One frame: a command list from the renderer's direct queue, recorded by every view in attach
+    // order, executed and presented. Nothing without a logic or a renderer.
     void Render();
 
     const ApplicationOptions& GetOptions() const { return m_options; }
     const std::shared_ptr<BaseEngineLogic>& GetLogic() const { return m_logic; }
-    // The window the main loop pumps; the engine holds it until the renderer does.
+    const std::shared_ptr<IRenderer>& GetRenderer() const { return m_renderer; }
+    // The window the main loop pumps (the renderer holds it as well once it exists).
     const std::shared_ptr<WindowSurface>& GetWindow() const { return m_window; }
     // Shutdown clears the logic with an empty reference before the engine goes.
     void SetLogic(std::shared_ptr<BaseEngineLogic> logic);
+
+protected:
+    // The renderer start-up creates; always a D3DRenderer12 in the program. Tests without a GPU
+    // provide their own.
+    virtual std::shared_ptr<IRenderer> CreateRenderer();
 
 private:
     // Input offered to the views, most recently attached first; nonzero when one consumed it.
     LRESULT OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
 
     ApplicationOptions m_options;
+    std::shared_ptr<IRenderer> m_renderer;
     std::shared_ptr<BaseEngineLogic> m_logic;
     std::shared_ptr<WindowSurface> m_window;
     bool m_timedCloseDone = false;

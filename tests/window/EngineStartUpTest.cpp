@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowSurface.h"
+#include "d3d12/IRenderer.h"
 #include "events/WindowEvents.h"
 #include "logic/BaseEngineLogic.h"
 #include "logic/Engine.h"
@@ -52,13 +53,45 @@ private:
     std::vector<std::string>& m_asked;
 };
 
+// Start-up without a GPU: a renderer that only keeps the window it is given, as the real one does.
+class WindowKeepingRenderer final : public IRenderer
+{
+public:
+    bool Initialize(std::shared_ptr<WindowSurface> window) override
+    {
+        m_window = std::move(window);
+        return true;
+    }
+    void SetBackgroundColor(uint8_t, uint8_t, uint8_t, uint8_t) override {}
+    void SetBackgroundColorF(float, float, float, float) override {}
+    RendererColor GetBackgroundColor() const override { return {}; }
+    int PostInitialize() override { return 0; }
+    void Reserved() override {}
+    bool PreRender(std::shared_ptr<CommandList>) override { return true; }
+    bool Present() override { return true; }
+    bool PostRender() override { return true; }
+    std::shared_ptr<WindowSurface> GetWindow() const override { return m_window; }
+    RenderTarget* GetRenderTarget() override { return nullptr; }
+    uint32_t GetWidth() const override { return 0; }
+    uint32_t GetHeight() const override { return 0; }
+
+private:
+    std::shared_ptr<WindowSurface> m_window;
+};
+
+class EngineWithoutGpu : public Engine
+{
+protected:
+    std::shared_ptr<IRenderer> CreateRenderer() override { return std::make_shared<WindowKeepingRenderer>(); }
+};
+
 class EngineStartUp : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_application.Init(ApplicationOptions{}));
-        m_engine = std::make_shared<Engine>();
+        m_engine = std::make_shared<EngineWithoutGpu>();
         WindowDescription description;
         description.title = "Skyvale";
         description.wideTitle = L"Skyvale";
@@ -97,6 +130,8 @@ TEST_F(EngineStartUp, CreatesTheRegisteredWindowAndTheLogic)
     EXPECT_EQ(FindWindowSurface(Window()), m_engine->GetWindow());
     EXPECT_TRUE(m_engine->GetLogic());
     EXPECT_EQ(m_engine->GetOptions().Width, 200);
+    ASSERT_TRUE(m_engine->GetRenderer());
+    EXPECT_EQ(m_engine->GetRenderer()->GetWindow(), m_engine->GetWindow()) << "the renderer holds the window";
 }
 
 TEST_F(EngineStartUp, TimedCloseComesOnceTheTotalPassesThirtyFourSeconds)

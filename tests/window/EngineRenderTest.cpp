@@ -1,0 +1,127 @@
+#include "OffscreenVideo.h"
+
+#include "app/Application.h"
+#include "app/WindowSurface.h"
+#include "d3d12/CommandList.h"
+#include "d3d12/D3DRenderer12.h"
+#include "d3d12/SwapChain.h"
+#include "logic/BaseEngineLogic.h"
+#include "logic/Engine.h"
+#include "logic/IEngineView.h"
+#include "platform/d3d12vk/LiveObjects.h"
+#include "platform/d3d12vk/VulkanInstance.h"
+#include "platform/win32/MessageQueue.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+::testing::Environment* const g_video = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
+
+// A view that clears the frame through the renderer, as the human view does, and notes each list.
+class ClearingView : public IEngineView
+{
+public:
+    explicit ClearingView(std::vector<CommandList*>& lists) : m_lists(lists) {}
+    int32_t OnRestore() override { return 0; }
+    int32_t OnLostDevice() override { return 0; }
+    void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList> commandList) override
+    {
+        m_lists.push_back(commandList.get());
+        if (commandList)
+            GetEngine()->GetRenderer()->PreRender(commandList);
+    }
+    void OnUpdate(const GameTimerDelta&) override {}
+    int32_t GetType() const override { return 1; }
+    const std::string& GetTypeName() const override { return m_name; }
+    int32_t GetViewId() const override { return 0; }
+    void OnAttach(int32_t, ActorId) override {}
+    LRESULT MsgProc(HWND, uint32_t, WPARAM, LPARAM) override { return 0; }
+    void SetSceneFlag(int32_t) override {}
+    void SetRenderingEnabled(bool) override {}
+    bool LoadGameDelegate(pugi::xml_node) override { return true; }
+
+private:
+    std::vector<CommandList*>& m_lists;
+    std::string m_name = "ClearingView";
+};
+
+class EngineRender : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("SKYVALE_VK_VALIDATION", "1", 1);
+        m_validationErrorsBefore = d3d12vk::VulkanInstance::ValidationErrorCount();
+        ASSERT_TRUE(m_application.Init(ApplicationOptions{}));
+        WindowDescription description;
+        description.title = "Skyvale";
+        description.wideTitle = L"Skyvale";
+        description.windowClassName = "MyTestWindowsClass";
+        description.wideWindowClassName = L"MyTestWindowsClass";
+        description.width = 64;
+        description.height = 48;
+        description.options.Width = 64;
+        description.options.Height = 48;
+        ASSERT_TRUE(GetEngine()->Init(description));
+        m_renderer = std::dynamic_pointer_cast<D3DRenderer12>(GetEngine()->GetRenderer());
+        ASSERT_TRUE(m_renderer) << "the engine always renders with Direct3D 12";
+    }
+
+    void TearDown() override
+    {
+        m_renderer.reset();
+        GetEngine()->SetLogic(nullptr);
+        ReleaseEngine();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        MessageQueue::Get().Clear();
+        EXPECT_EQ(d3d12vk::LiveObjects::Count(), 0u) << d3d12vk::LiveObjects::Report();
+        EXPECT_EQ(d3d12vk::VulkanInstance::ValidationErrorCount(), m_validationErrorsBefore)
+            << "the Vulkan validation layer reported errors (see stderr)";
+    }
+
+    uint32_t BackBufferIndex() const { return m_renderer->GetSwapChain()->GetCurrentBackBufferIndex(); }
+
+    Application m_application;
+    std::shared_ptr<D3DRenderer12> m_renderer;
+    uint64_t m_validationErrorsBefore = 0;
+};
+
+TEST_F(EngineRender, EachRenderRecordsTheViewsInOrderAndPresentsOnce)
+{
+    std::vector<CommandList*> first;
+    std::vector<CommandList*> second;
+    GetEngine()->GetLogic()->AddView(std::make_shared<ClearingView>(first), 0);
+    GetEngine()->GetLogic()->AddView(std::make_shared<ClearingView>(second), 0);
+
+    const uint32_t start = BackBufferIndex();
+    for (uint32_t frame = 1; frame <= 3; ++frame)
+    {
+        GetEngine()->Render();
+        EXPECT_EQ(BackBufferIndex(), (start + frame) % 3) << "one present per frame";
+    }
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(second.size(), 3u);
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        ASSERT_NE(first[i], nullptr);
+        EXPECT_EQ(first[i], second[i]) << "all views record into the frame's one list";
+    }
+}
+
+TEST_F(EngineRender, WithoutViewsAFrameIsStillPresentedAndWithoutALogicNothingIs)
+{
+    const uint32_t start = BackBufferIndex();
+    GetEngine()->Render();
+    EXPECT_EQ(BackBufferIndex(), (start + 1) % 3);
+
+    GetEngine()->SetLogic(nullptr);
+    GetEngine()->Render();
+    EXPECT_EQ(BackBufferIndex(), (start + 1) % 3);
+}
+} // namespace
