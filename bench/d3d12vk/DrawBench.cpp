@@ -1,7 +1,7 @@
 // Frames of many small draws that change a root CBV, root constants and a descriptor table
 // between draws: recorded through the Direct3D 12 layer and, for comparison, in plain Vulkan
 // with push descriptors. Time counts recording and submission; waiting for the GPU is not timed.
-//   build-*/bench/d3d12vk_bench --benchmark_counters_tabular=true
+//   build-*/bench/bench_d3d12vk --benchmark_counters_tabular=true
 
 #include "VulkanBaseline.h"
 
