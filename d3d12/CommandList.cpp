@@ -649,6 +649,20 @@ void CommandList::SetGraphicsDynamicStructuredBuffer(uint32_t rootParameterIndex
     d3d12CommandList->SetGraphicsRootShaderResourceView(rootParameterIndex, allocation.GPU);
 }
 
+void CommandList::TransitionSubresources(const Resource& resource, D3D12_RESOURCE_STATES stateAfter,
+                                         UINT firstSubresource, UINT numSubresources)
+{
+    if (numSubresources == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES)
+    {
+        TransitionBarrier(resource, stateAfter);
+        return;
+    }
+    for (UINT i = 0; i < numSubresources; ++i)
+    {
+        TransitionBarrier(resource, stateAfter, firstSubresource + i);
+    }
+}
+
 void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
                                         const ShaderResourceView& shaderResourceView,
                                         D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource,
@@ -656,17 +670,7 @@ void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t de
 {
     if (const std::shared_ptr<Resource> resource = shaderResourceView.GetResource())
     {
-        if (numSubresources == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES)
-        {
-            TransitionBarrier(*resource, stateAfter);
-        }
-        else
-        {
-            for (UINT i = 0; i < numSubresources; ++i)
-            {
-                TransitionBarrier(*resource, stateAfter, firstSubresource + i);
-            }
-        }
+        TransitionSubresources(*resource, stateAfter, firstSubresource, numSubresources);
         TrackResource(*resource);
     }
     StageDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, rootParameterIndex, descriptorOffset, 1,
@@ -692,17 +696,7 @@ void CommandList::SetUnorderedAccessView(uint32_t rootParameterIndex, uint32_t d
 {
     if (const std::shared_ptr<Resource> resource = unorderedAccessView.GetResource())
     {
-        if (numSubresources == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES)
-        {
-            TransitionBarrier(*resource, stateAfter);
-        }
-        else
-        {
-            for (UINT i = 0; i < numSubresources; ++i)
-            {
-                TransitionBarrier(*resource, stateAfter, firstSubresource + i);
-            }
-        }
+        TransitionSubresources(*resource, stateAfter, firstSubresource, numSubresources);
         TrackResource(*resource);
     }
     StageDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, rootParameterIndex, descriptorOffset, 1,

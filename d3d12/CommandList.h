@@ -163,6 +163,9 @@ protected:
     CommandList(Device* device, D3D12_COMMAND_LIST_TYPE type);
 
 private:
+    // One transition for all subresources, or one per subresource of [first, first + count).
+    void TransitionSubresources(const Resource& resource, D3D12_RESOURCE_STATES stateAfter,
+                                UINT firstSubresource, UINT numSubresources);
     Microsoft::WRL::ComPtr<ID3D12Resource> CopyBuffer(size_t bufferSize, const void* bufferData,
                                                       D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE);
 

@@ -340,24 +340,15 @@ HRESULT LoadCodec(const uint8_t* data, size_t size, WIC_FLAGS flags, TexMetadata
 HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS flags, TexMetadata* metadata,
                           ScratchImage& image, std::function<void(void*)>)
 {
-    image.Release();
-    ClearImageError();
-    const HRESULT hr = LoadCodec(static_cast<const uint8_t*>(source), size, flags, metadata, image);
-    if (FAILED(hr))
-        image.Release();
-    return ReportImageResult(hr, "image", "");
+    return RunImageReader("image", source, size, image,
+                          [&](const uint8_t* bytes, size_t count)
+                          { return LoadCodec(bytes, count, flags, metadata, image); });
 }
 
 HRESULT LoadFromWICFile(const wchar_t* file, WIC_FLAGS flags, TexMetadata* metadata, ScratchImage& image,
                         std::function<void(void*)>)
 {
-    image.Release();
-    ClearImageError();
-    std::vector<uint8_t> bytes;
-    HRESULT hr = ReadImageFile(file, bytes);
-    if (SUCCEEDED(hr))
-        hr = LoadCodec(bytes.data(), bytes.size(), flags, metadata, image);
-    if (FAILED(hr))
-        image.Release();
-    return ReportImageResult(hr, "image", ImageFileName(file));
+    return RunImageFileReader("image", file, image,
+                              [&](const uint8_t* bytes, size_t count)
+                              { return LoadCodec(bytes, count, flags, metadata, image); });
 }

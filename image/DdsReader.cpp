@@ -473,23 +473,14 @@ HRESULT LoadDds(const uint8_t* data, size_t size, DDS_FLAGS flags, TexMetadata* 
 HRESULT LoadFromDDSMemory(const void* source, size_t size, DDS_FLAGS flags, TexMetadata* metadata,
                           ScratchImage& image)
 {
-    image.Release();
-    ClearImageError();
-    const HRESULT hr = LoadDds(static_cast<const uint8_t*>(source), size, flags, metadata, image);
-    if (FAILED(hr))
-        image.Release();
-    return ReportImageResult(hr, "DDS", "");
+    return RunImageReader("DDS", source, size, image,
+                          [&](const uint8_t* bytes, size_t count)
+                          { return LoadDds(bytes, count, flags, metadata, image); });
 }
 
 HRESULT LoadFromDDSFile(const wchar_t* file, DDS_FLAGS flags, TexMetadata* metadata, ScratchImage& image)
 {
-    image.Release();
-    ClearImageError();
-    std::vector<uint8_t> bytes;
-    HRESULT hr = ReadImageFile(file, bytes);
-    if (SUCCEEDED(hr))
-        hr = LoadDds(bytes.data(), bytes.size(), flags, metadata, image);
-    if (FAILED(hr))
-        image.Release();
-    return ReportImageResult(hr, "DDS", ImageFileName(file));
+    return RunImageFileReader("DDS", file, image,
+                              [&](const uint8_t* bytes, size_t count)
+                              { return LoadDds(bytes, count, flags, metadata, image); });
 }

@@ -262,23 +262,14 @@ HRESULT LoadHdr(const uint8_t* data, size_t size, TexMetadata* metadata, Scratch
 
 HRESULT LoadFromHDRMemory(const void* source, size_t size, TexMetadata* metadata, ScratchImage& image)
 {
-    image.Release();
-    ClearImageError();
-    const HRESULT hr = LoadHdr(static_cast<const uint8_t*>(source), size, metadata, image);
-    if (FAILED(hr))
-        image.Release();
-    return ReportImageResult(hr, "HDR", "");
+    return RunImageReader("HDR", source, size, image,
+                          [&](const uint8_t* bytes, size_t count)
+                          { return LoadHdr(bytes, count, metadata, image); });
 }
 
 HRESULT LoadFromHDRFile(const wchar_t* file, TexMetadata* metadata, ScratchImage& image)
 {
-    image.Release();
-    ClearImageError();
-    std::vector<uint8_t> bytes;
-    HRESULT hr = ReadImageFile(file, bytes);
-    if (SUCCEEDED(hr))
-        hr = LoadHdr(bytes.data(), bytes.size(), metadata, image);
-    if (FAILED(hr))
-        image.Release();
-    return ReportImageResult(hr, "HDR", ImageFileName(file));
+    return RunImageFileReader("HDR", file, image,
+                              [&](const uint8_t* bytes, size_t count)
+                              { return LoadHdr(bytes, count, metadata, image); });
 }

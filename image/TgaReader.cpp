@@ -331,23 +331,14 @@ HRESULT LoadTga(const uint8_t* data, size_t size, TGA_FLAGS flags, TexMetadata* 
 HRESULT LoadFromTGAMemory(const void* source, size_t size, TGA_FLAGS flags, TexMetadata* metadata,
                           ScratchImage& image)
 {
-    image.Release();
-    ClearImageError();
-    const HRESULT hr = LoadTga(static_cast<const uint8_t*>(source), size, flags, metadata, image);
-    if (FAILED(hr))
-        image.Release();
-    return ReportImageResult(hr, "TGA", "");
+    return RunImageReader("TGA", source, size, image,
+                          [&](const uint8_t* bytes, size_t count)
+                          { return LoadTga(bytes, count, flags, metadata, image); });
 }
 
 HRESULT LoadFromTGAFile(const wchar_t* file, TGA_FLAGS flags, TexMetadata* metadata, ScratchImage& image)
 {
-    image.Release();
-    ClearImageError();
-    std::vector<uint8_t> bytes;
-    HRESULT hr = ReadImageFile(file, bytes);
-    if (SUCCEEDED(hr))
-        hr = LoadTga(bytes.data(), bytes.size(), flags, metadata, image);
-    if (FAILED(hr))
-        image.Release();
-    return ReportImageResult(hr, "TGA", ImageFileName(file));
+    return RunImageFileReader("TGA", file, image,
+                              [&](const uint8_t* bytes, size_t count)
+                              { return LoadTga(bytes, count, flags, metadata, image); });
 }
