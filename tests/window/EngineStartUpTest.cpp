@@ -57,7 +57,7 @@ private:
 class WindowKeepingRenderer final : public IRenderer
 {
 public:
-    bool Initialize(std::shared_ptr<WindowSurface> window) override
+    bool Initialize(std::shared_ptr<IWindow> window) override
     {
         m_window = std::move(window);
         return true;
@@ -70,13 +70,13 @@ public:
     bool PreRender(std::shared_ptr<CommandList>) override { return true; }
     bool Present() override { return true; }
     bool PostRender() override { return true; }
-    std::shared_ptr<WindowSurface> GetWindow() const override { return m_window; }
+    std::shared_ptr<IWindow> GetWindow() const override { return m_window; }
     RenderTarget* GetRenderTarget() override { return nullptr; }
     uint32_t GetWidth() const override { return 0; }
     uint32_t GetHeight() const override { return 0; }
 
 private:
-    std::shared_ptr<WindowSurface> m_window;
+    std::shared_ptr<IWindow> m_window;
 };
 
 class EngineWithoutGpu : public Engine
