@@ -1,12 +1,13 @@
-#include "OffscreenVideo.h"
+#include "tests/window/OffscreenVideo.h"
 
 #include "app/Application.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowSurface.h"
 #include "d3d12/IRenderer.h"
+#include "engine/DemoChoices.h"
+#include "engine/Engine.h"
 #include "events/WindowEvents.h"
 #include "logic/BaseEngineLogic.h"
-#include "logic/Engine.h"
 #include "logic/IEngineView.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/Window.h"
@@ -92,16 +93,11 @@ protected:
     {
         ASSERT_TRUE(m_application.Init(ApplicationOptions{}));
         m_engine = std::make_shared<EngineWithoutGpu>();
-        WindowDescription description;
-        description.title = "Skyvale";
-        description.wideTitle = L"Skyvale";
-        description.windowClassName = "MyTestWindowsClass";
-        description.wideWindowClassName = L"MyTestWindowsClass";
-        description.width = 200;
-        description.height = 100;
-        description.options.Width = 200;
-        description.options.Height = 100;
-        ASSERT_TRUE(m_engine->Init(description));
+        ApplicationOptions options;
+        options.Width = 200;
+        options.Height = 100;
+        ASSERT_TRUE(m_engine->Init(
+            MakeWindowDescription(nullptr, options, demo::kWindowTitle, demo::kWindowClassName)));
     }
 
     void TearDown() override
