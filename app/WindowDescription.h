@@ -20,3 +20,8 @@ struct WindowDescription
     bool windowed = true;
     ApplicationOptions options;
 };
+
+// The description of a window of the options' size, windowed unless the options ask for full screen, with
+// the given title and window class name (narrow and wide). The options travel with it unchanged.
+WindowDescription MakeWindowDescription(HINSTANCE moduleInstance, const ApplicationOptions& options,
+                                        const std::string& title, const std::string& windowClassName);

@@ -2,6 +2,7 @@
 
 #include "app/WindowDescription.h"
 #include "events/InputEvents.h"
+#include "platform/win32/IWindow.h"
 #include "platform/win32/WinTypes.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 // The program's one native window: it registers the window class, creates the window, pumps the
 // messages of the main loop and turns the window's messages into events on the global event manager.
-class WindowSurface
+class WindowSurface : public IWindow
 {
 public:
     WindowSurface() = default;
@@ -42,7 +43,7 @@ public:
     // nothing for the window or the message was the quit message: the main loop then ends.
     virtual bool PumpMessage();
 
-    HWND GetHwnd() const { return m_hwnd; }
+    HWND GetHwnd() const override { return m_hwnd; }
     HINSTANCE GetModuleInstance() const { return m_moduleInstance; }
     const std::wstring& GetWindowClassName() const { return m_windowClassName; }
     const std::wstring& GetTitle() const { return m_title; }

@@ -1,12 +1,12 @@
 #include "d3d12/D3DRenderer12.h"
 
-#include "app/WindowSurface.h"
 #include "d3d12/AdapterChoice.h"
 #include "d3d12/AdapterReader.h"
 #include "d3d12/CommandList.h"
 #include "d3d12/Device.h"
 #include "d3d12/SwapChain.h"
 #include "d3d12/Texture.h"
+#include "platform/win32/IWindow.h"
 #include "platform/win32/Synch.h"
 
 #include <directx/d3dx12.h>
@@ -28,7 +28,7 @@ D3DRenderer12::~D3DRenderer12()
     adapterReader.reset();
 }
 
-bool D3DRenderer12::Initialize(std::shared_ptr<WindowSurface> windowSurface)
+bool D3DRenderer12::Initialize(std::shared_ptr<IWindow> windowSurface)
 {
     backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
     backgroundColor = {0.4f, 0.6f, 0.9f, 1.0f};

@@ -22,7 +22,7 @@ public:
     D3DRenderer12();
     virtual ~D3DRenderer12();
 
-    bool Initialize(std::shared_ptr<WindowSurface> window) override;
+    bool Initialize(std::shared_ptr<IWindow> window) override;
     void SetBackgroundColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
     void SetBackgroundColorF(float r, float g, float b, float a) override;
     RendererColor GetBackgroundColor() const override { return backgroundColor; }
@@ -31,7 +31,7 @@ public:
     bool PreRender(std::shared_ptr<CommandList> commandList) override;
     bool Present() override;
     bool PostRender() override { return true; }
-    std::shared_ptr<WindowSurface> GetWindow() const override { return window; }
+    std::shared_ptr<IWindow> GetWindow() const override { return window; }
     RenderTarget* GetRenderTarget() override { return &renderTarget; }
     uint32_t GetWidth() const override { return width; }
     uint32_t GetHeight() const override { return height; }
@@ -45,7 +45,7 @@ private:
     std::shared_ptr<AdapterData> adapter;
     std::shared_ptr<Device> device;
     std::shared_ptr<SwapChain> swapChain;
-    std::shared_ptr<WindowSurface> window;
+    std::shared_ptr<IWindow> window;
     DXGI_FORMAT backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
     DXGI_FORMAT depthBufferFormat = DXGI_FORMAT_D32_FLOAT;
     RendererColor backgroundColor = {0.4f, 0.6f, 0.9f, 1.0f};

@@ -4,8 +4,8 @@
 #include <memory>
 
 class CommandList;
+class IWindow;
 class RenderTarget;
-class WindowSurface;
 
 struct RendererColor
 {
@@ -19,7 +19,7 @@ struct RendererColor
 class IRenderer
 {
 public:
-    virtual bool Initialize(std::shared_ptr<WindowSurface> window) = 0;
+    virtual bool Initialize(std::shared_ptr<IWindow> window) = 0;
     virtual void SetBackgroundColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = 0;
     virtual void SetBackgroundColorF(float r, float g, float b, float a) = 0;
     virtual RendererColor GetBackgroundColor() const = 0;
@@ -28,7 +28,7 @@ public:
     virtual bool PreRender(std::shared_ptr<CommandList> commandList) = 0;
     virtual bool Present() = 0;
     virtual bool PostRender() = 0;
-    virtual std::shared_ptr<WindowSurface> GetWindow() const = 0;
+    virtual std::shared_ptr<IWindow> GetWindow() const = 0;
     virtual RenderTarget* GetRenderTarget() = 0;
     virtual uint32_t GetWidth() const = 0;
     virtual uint32_t GetHeight() const = 0;

@@ -343,7 +343,7 @@ void BaseEngineLogic::ChangeState(int32_t state)
     m_state = state;
     if (state == kMainMenu)
     {
-        if (!LoadGame("main_menu.xml"))
+        if (!LoadGame(m_worldFiles.mainMenu))
         {
             PostQuitMessage(0);
         }
@@ -375,7 +375,7 @@ void BaseEngineLogic::StartWorldLoadingChain()
         [this]
         {
             const std::shared_ptr<IEngineView> view = MakeHumanView();
-            LoadActorsForView("World.xml", view);
+            LoadActorsForView(m_worldFiles.play, view);
             if (view)
             {
                 view->SetRenderingEnabled(false);

@@ -27,13 +27,21 @@ public:
     enum State : int32_t
     {
         kStarting = 1,     // the next update creates the human view and loads the main menu world
-        kMainMenu = 2,     // "main_menu.xml" loaded
-        kLoadingWorld = 3, // the chain that switches to "World.xml" runs
+        kMainMenu = 2,     // the main menu world loaded
+        kLoadingWorld = 3, // the chain that switches to the play world runs
         kRunning = IEngineLogic::kRunningState,
     };
 
     using ViewCreator = std::function<std::shared_ptr<IEngineView>()>;
     using ActorIdSet = std::unordered_set<ActorId>;
+
+    // The world files the states load, named by the program; unset names load nothing, so the main menu
+    // state then ends the program as it does for a missing file.
+    struct WorldFiles
+    {
+        std::string mainMenu; // loaded on entering kMainMenu
+        std::string play;     // loaded for a new human view by the kLoadingWorld chain
+    };
 
     BaseEngineLogic();
     ~BaseEngineLogic() override;
@@ -77,6 +85,8 @@ public:
     // How the logic makes its human views (at start and when it switches worlds). Without a creator no
     // view is made and the world loads without one.
     void SetHumanViewCreator(ViewCreator creator) { m_humanViewCreator = std::move(creator); }
+    void SetWorldFiles(WorldFiles files) { m_worldFiles = std::move(files); }
+    const WorldFiles& GetWorldFiles() const { return m_worldFiles; }
 
     int32_t GetState() const override { return m_state; }
     float GetRandomFloat() override;
@@ -106,6 +116,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Actor>> m_names;
     int32_t m_state = kStarting;
     ViewCreator m_humanViewCreator;
+    WorldFiles m_worldFiles;
     // Reused every tick: the actors and components being updated, so that updates may create and
     // destroy actors without invalidating the walk.
     std::vector<std::shared_ptr<Actor>> m_updateActors;

@@ -20,14 +20,8 @@ struct Shell
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         application.Init(ApplicationOptions{});
-        WindowDescription description;
-        description.title = "Skyvale";
-        description.wideTitle = L"Skyvale";
-        description.windowClassName = "MyTestWindowsClass";
-        description.wideWindowClassName = L"MyTestWindowsClass";
-        description.width = 800;
-        description.height = 600;
-        surface = CreateWindowSurface(description);
+        surface = CreateWindowSurface(
+            MakeWindowDescription(nullptr, ApplicationOptions{}, "Skyvale", "MyTestWindowsClass"));
         ShowWindow(surface->GetHwnd(), SW_SHOW);
     }
 

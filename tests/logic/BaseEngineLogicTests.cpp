@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -349,6 +350,7 @@ TEST_F(LogicTest, ComponentsMayDestroyAndCreateActorsDuringTheUpdate)
 
 TEST_F(LogicTest, FirstUpdateAttachesAHumanViewAndLoadsTheMainMenu)
 {
+    logic->SetWorldFiles({"main_menu.xml", "World.xml"});
     std::vector<std::shared_ptr<TestView>> created;
     logic->SetHumanViewCreator(
         [&created]
@@ -373,16 +375,32 @@ TEST_F(LogicTest, FirstUpdateAttachesAHumanViewAndLoadsTheMainMenu)
 
 TEST_F(LogicTest, MissingMainMenuPostsTheQuitMessage)
 {
-    MSG message{};
-    while (PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE))
+    struct Case
     {
+        const char* what;
+        BaseEngineLogic::WorldFiles files;
+        std::filesystem::path directory;
+    };
+    const Case cases[] = {
+        {"no main menu file installed", {}, FixtureDirectory()},
+        {"the installed file is not there", {"main_menu.xml", "World.xml"}, FixtureDirectory() / "actors"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MSG message{};
+        while (PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE))
+        {
+        }
+        ScopedCurrentDirectory elsewhere(c.directory);
+        logic->SetWorldFiles(c.files);
+        logic->ChangeState(BaseEngineLogic::kMainMenu);
+        EXPECT_EQ(logic->GetState(), BaseEngineLogic::kMainMenu);
+        EXPECT_TRUE(logic->GetActors().empty());
+        ASSERT_TRUE(PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE));
+        EXPECT_EQ(message.message, WM_QUIT);
+        EXPECT_EQ(message.wParam, 0u);
     }
-    ScopedCurrentDirectory elsewhere(FixtureDirectory() / "actors");
-    logic->ChangeState(BaseEngineLogic::kMainMenu);
-    EXPECT_EQ(logic->GetState(), BaseEngineLogic::kMainMenu);
-    ASSERT_TRUE(PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE));
-    EXPECT_EQ(message.message, WM_QUIT);
-    EXPECT_EQ(message.wParam, 0u);
 }
 
 TEST_F(LogicTest, RunningStateNeedsAParticleSystem)

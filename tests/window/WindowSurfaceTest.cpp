@@ -100,18 +100,11 @@ protected:
 
     static WindowDescription Description(bool windowed)
     {
-        WindowDescription description;
-        description.title = "Skyvale";
-        description.wideTitle = L"Skyvale";
-        description.windowClassName = "MyTestWindowsClass";
-        description.wideWindowClassName = L"MyTestWindowsClass";
-        description.width = 320;
-        description.height = 200;
-        description.windowed = windowed;
-        description.options.Width = 320;
-        description.options.Height = 200;
-        description.options.FullScreen = !windowed;
-        return description;
+        ApplicationOptions options;
+        options.Width = 320;
+        options.Height = 200;
+        options.FullScreen = !windowed;
+        return MakeWindowDescription(nullptr, options, "Skyvale", "MyTestWindowsClass");
     }
 
     Uint32 SdlId() const { return SDL_GetWindowID(GetSdlWindow(m_hwnd)); }

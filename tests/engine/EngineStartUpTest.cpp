@@ -1,12 +1,13 @@
-#include "OffscreenVideo.h"
+#include "tests/window/OffscreenVideo.h"
 
 #include "app/Application.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowSurface.h"
 #include "d3d12/IRenderer.h"
+#include "engine/DemoChoices.h"
+#include "engine/Engine.h"
 #include "events/WindowEvents.h"
 #include "logic/BaseEngineLogic.h"
-#include "logic/Engine.h"
 #include "logic/IEngineView.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/Window.h"
@@ -57,7 +58,7 @@ private:
 class WindowKeepingRenderer final : public IRenderer
 {
 public:
-    bool Initialize(std::shared_ptr<WindowSurface> window) override
+    bool Initialize(std::shared_ptr<IWindow> window) override
     {
         m_window = std::move(window);
         return true;
@@ -70,13 +71,13 @@ public:
     bool PreRender(std::shared_ptr<CommandList>) override { return true; }
     bool Present() override { return true; }
     bool PostRender() override { return true; }
-    std::shared_ptr<WindowSurface> GetWindow() const override { return m_window; }
+    std::shared_ptr<IWindow> GetWindow() const override { return m_window; }
     RenderTarget* GetRenderTarget() override { return nullptr; }
     uint32_t GetWidth() const override { return 0; }
     uint32_t GetHeight() const override { return 0; }
 
 private:
-    std::shared_ptr<WindowSurface> m_window;
+    std::shared_ptr<IWindow> m_window;
 };
 
 class EngineWithoutGpu : public Engine
@@ -92,16 +93,11 @@ protected:
     {
         ASSERT_TRUE(m_application.Init(ApplicationOptions{}));
         m_engine = std::make_shared<EngineWithoutGpu>();
-        WindowDescription description;
-        description.title = "Skyvale";
-        description.wideTitle = L"Skyvale";
-        description.windowClassName = "MyTestWindowsClass";
-        description.wideWindowClassName = L"MyTestWindowsClass";
-        description.width = 200;
-        description.height = 100;
-        description.options.Width = 200;
-        description.options.Height = 100;
-        ASSERT_TRUE(m_engine->Init(description));
+        ApplicationOptions options;
+        options.Width = 200;
+        options.Height = 100;
+        ASSERT_TRUE(m_engine->Init(
+            MakeWindowDescription(nullptr, options, demo::kWindowTitle, demo::kWindowClassName)));
     }
 
     void TearDown() override

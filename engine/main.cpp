@@ -1,9 +1,9 @@
 #include "app/Application.h"
 #include "app/ApplicationOptions.h"
 #include "app/WindowDescription.h"
-#include "logic/Engine.h"
+#include "engine/DemoChoices.h"
+#include "engine/Engine.h"
 #include "platform/win32/Module.h"
-#include "platform/win32/WideText.h"
 
 #include <cstdio>
 #include <memory>
@@ -65,21 +65,6 @@ void KeepWindowSizeUsable(ApplicationOptions& options)
     keep("Width", options.Width, defaults.Width);
     keep("Height", options.Height, defaults.Height);
 }
-
-WindowDescription MakeWindowDescription(HINSTANCE moduleInstance, const ApplicationOptions& options)
-{
-    WindowDescription description;
-    description.moduleInstance = moduleInstance;
-    description.title = "Skyvale";
-    description.wideTitle = WideFromNarrow(description.title);
-    description.windowClassName = "MyTestWindowsClass";
-    description.wideWindowClassName = WideFromNarrow(description.windowClassName);
-    description.width = options.Width;
-    description.height = options.Height;
-    description.windowed = !options.FullScreen;
-    description.options = options;
-    return description;
-}
 } // namespace
 
 int main()
@@ -91,7 +76,8 @@ int main()
     KeepWindowSizeUsable(options);
 
     const HINSTANCE moduleInstance = GetModuleHandleW(nullptr);
-    const WindowDescription description = MakeWindowDescription(moduleInstance, options);
+    const WindowDescription description =
+        MakeWindowDescription(moduleInstance, options, demo::kWindowTitle, demo::kWindowClassName);
 
     auto application = std::make_unique<Application>(moduleInstance);
     const bool initialised = application->Init(options);

@@ -1,4 +1,4 @@
-#include "logic/Engine.h"
+#include "engine/Engine.h"
 
 #include "actors/TransformComponent.h"
 #include "app/Application.h"
@@ -7,8 +7,8 @@
 #include "events/WindowEvents.h"
 #include "logic/BaseEngineLogic.h"
 
-#include "LogicTestSupport.h"
-#include "TestView.h"
+#include "tests/logic/LogicTestSupport.h"
+#include "tests/logic/TestView.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,9 @@ TEST_F(EngineTest, InitCreatesTheLogicWithFactoryAndSubscriptions)
     const std::shared_ptr<BaseEngineLogic> logic = engine->GetLogic();
     ASSERT_NE(logic, nullptr);
     EXPECT_EQ(IEngineLogic::GetCurrent(), logic);
+    // The demo's worlds: the main menu at start, the outpost when the loading chain runs.
+    EXPECT_EQ(logic->GetWorldFiles().mainMenu, "main_menu.xml");
+    EXPECT_EQ(logic->GetWorldFiles().play, "World.xml");
 
     Mat4 placement = Mat4::Identity();
     placement.r[3] = {1, 2, 3, 1};

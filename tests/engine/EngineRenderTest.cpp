@@ -1,12 +1,13 @@
-#include "OffscreenVideo.h"
+#include "tests/window/OffscreenVideo.h"
 
 #include "app/Application.h"
 #include "app/WindowSurface.h"
 #include "d3d12/CommandList.h"
 #include "d3d12/D3DRenderer12.h"
 #include "d3d12/SwapChain.h"
+#include "engine/DemoChoices.h"
+#include "engine/Engine.h"
 #include "logic/BaseEngineLogic.h"
-#include "logic/Engine.h"
 #include "logic/IEngineView.h"
 #include "platform/d3d12vk/LiveObjects.h"
 #include "platform/d3d12vk/VulkanInstance.h"
@@ -59,16 +60,11 @@ protected:
         setenv("SKYVALE_VK_VALIDATION", "1", 1);
         m_validationErrorsBefore = d3d12vk::VulkanInstance::ValidationErrorCount();
         ASSERT_TRUE(m_application.Init(ApplicationOptions{}));
-        WindowDescription description;
-        description.title = "Skyvale";
-        description.wideTitle = L"Skyvale";
-        description.windowClassName = "MyTestWindowsClass";
-        description.wideWindowClassName = L"MyTestWindowsClass";
-        description.width = 64;
-        description.height = 48;
-        description.options.Width = 64;
-        description.options.Height = 48;
-        ASSERT_TRUE(GetEngine()->Init(description));
+        ApplicationOptions options;
+        options.Width = 64;
+        options.Height = 48;
+        ASSERT_TRUE(GetEngine()->Init(
+            MakeWindowDescription(nullptr, options, demo::kWindowTitle, demo::kWindowClassName)));
         m_renderer = std::dynamic_pointer_cast<D3DRenderer12>(GetEngine()->GetRenderer());
         ASSERT_TRUE(m_renderer) << "the engine always renders with Direct3D 12";
     }

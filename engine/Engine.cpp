@@ -1,4 +1,4 @@
-#include "logic/Engine.h"
+#include "engine/Engine.h"
 
 #include "actors/IEngineLogic.h"
 #include "app/Application.h"
@@ -8,6 +8,7 @@
 #include "d3d12/CommandQueue.h"
 #include "d3d12/D3DRenderer12.h"
 #include "d3d12/Device.h"
+#include "engine/DemoChoices.h"
 #include "events/ActorEvents.h"
 #include "events/IEventManager.h"
 #include "events/WindowEvents.h"
@@ -19,13 +20,11 @@
 #include "platform/win32/WideText.h"
 
 #include <exception>
+#include <string>
 
 namespace
 {
 std::shared_ptr<Engine> g_engine;
-
-// The demonstration ends this long after the timer's last reset.
-constexpr float kTimedCloseSeconds = 34.0f;
 } // namespace
 
 std::shared_ptr<Engine> GetEngine()
@@ -57,6 +56,7 @@ std::shared_ptr<BaseEngineLogic> Engine::CreateLogic()
 {
     auto logic = std::make_shared<BaseEngineLogic>();
     logic->SetActorFactory(logic->CreateActorFactory());
+    logic->SetWorldFiles({demo::kMainMenuWorldFile, demo::kPlayWorldFile});
     logic->RegisterEventTypes();
     logic->RegisterListeners();
     IEngineLogic::SetCurrent(logic);
@@ -117,8 +117,9 @@ bool Engine::Init(const WindowDescription& description)
         return false;
 
     // The results are ignored on purpose: without the file or a sound device the demo runs silent.
-    mciSendStringW(L"open data/sound/Drovane.mp3 type mpegvideo", nullptr, 0, 0);
-    mciSendStringW(L"play data/sound/Drovane.mp3", nullptr, 0, 0);
+    const std::wstring music = demo::kMusicFile;
+    mciSendStringW((L"open " + music + L" type mpegvideo").c_str(), nullptr, 0, 0);
+    mciSendStringW((L"play " + music).c_str(), nullptr, 0, 0);
     return true;
 }
 
@@ -154,7 +155,7 @@ void Engine::OnUpdate(IEventDataPtr event)
     // stops getting frames and the main loop ends, in windowed and full-screen mode alike.
     Application* application = Application::Get();
     if (application && !m_timedCloseDone &&
-        static_cast<float>(application->GetTimer().total) / 1000000000.0f > kTimedCloseSeconds)
+        static_cast<float>(application->GetTimer().total) / 1000000000.0f > demo::kTimedCloseSeconds)
     {
         if (m_window)
             UnregisterWindowSurface(m_window->GetHwnd());
