@@ -2,7 +2,7 @@
 
 #include "platform/win32/WinTypes.h"
 
-// "The system cannot find the file specified": the Win32 error and the HRESULT that carries it,
+// The Win32 "file not found" error and the HRESULT that carries it,
 // as Windows spells them. The macro is guarded because another platform header may bring it.
 #ifndef ERROR_FILE_NOT_FOUND
 #define ERROR_FILE_NOT_FOUND 2L
