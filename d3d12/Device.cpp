@@ -126,26 +126,8 @@ Device::Device(IUnknown* platformAdapter, std::shared_ptr<AdapterData> adapter) 
 {
     ThrowIfFailed(D3D12CreateDevice(platformAdapter, D3D_FEATURE_LEVEL_12_1, IID_PPV_ARGS(&d3d12Device)));
 
-    // The info queue exists only when the platform's debug layer is active; this program never
-    // enables that layer itself.
-    Microsoft::WRL::ComPtr<ID3D12InfoQueue> infoQueue;
-    if (SUCCEEDED(d3d12Device.As(&infoQueue)))
-    {
-        infoQueue->SetBreakOnSeverity(D3D12_MESSAGE_SEVERITY_CORRUPTION, TRUE);
-        infoQueue->SetBreakOnSeverity(D3D12_MESSAGE_SEVERITY_ERROR, TRUE);
-        infoQueue->SetBreakOnSeverity(D3D12_MESSAGE_SEVERITY_WARNING, TRUE);
-
-        D3D12_MESSAGE_SEVERITY severities[] = {D3D12_MESSAGE_SEVERITY_INFO};
-        D3D12_MESSAGE_ID denyIds[] = {D3D12_MESSAGE_ID_CLEARRENDERTARGETVIEW_MISMATCHINGCLEARVALUE,
-                                      D3D12_MESSAGE_ID_MAP_INVALID_NULLRANGE,
-                                      D3D12_MESSAGE_ID_UNMAP_INVALID_NULLRANGE};
-        D3D12_INFO_QUEUE_FILTER filter = {};
-        filter.DenyList.NumSeverities = 1;
-        filter.DenyList.pSeverityList = severities;
-        filter.DenyList.NumIDs = 3;
-        filter.DenyList.pIDList = denyIds;
-        ThrowIfFailed(infoQueue->PushStorageFilter(&filter));
-    }
+    // No ID3D12InfoQueue set-up: the platform has no debug layer, so the device never answers for
+    // one; Vulkan's validation layer reports in its place.
 
     directQueue = CommandQueue::Create(this, D3D12_COMMAND_LIST_TYPE_DIRECT);
     computeQueue = CommandQueue::Create(this, D3D12_COMMAND_LIST_TYPE_COMPUTE);

@@ -2,6 +2,7 @@
 
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/WinErrors.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +26,7 @@ constexpr SystemMessage systemMessages[] = {
     {0x80004004u, L"Operation aborted"},
     {0x80004005u, L"Unspecified error"},
     {0x8000FFFFu, L"Catastrophic failure"},
-    {0x80070002u, L"The system cannot find the file specified."},
+    {static_cast<uint32_t>(HRESULT_E_FILE_NOT_FOUND), L"The system cannot find the file specified."},
     {0x80070003u, L"The system cannot find the path specified."},
     {0x80070005u, L"Access is denied."},
     {0x80070006u, L"The handle is invalid."},

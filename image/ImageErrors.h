@@ -1,14 +1,12 @@
 #pragma once
 
+#include "platform/win32/WinErrors.h"
 #include "platform/win32/WinTypes.h"
 
 #include <string>
 
 // The Win32 error codes the readers report, as Windows spells them. Each is guarded because
 // another platform header may bring the same names.
-#ifndef ERROR_FILE_NOT_FOUND
-#define ERROR_FILE_NOT_FOUND 2L
-#endif
 #ifndef ERROR_INVALID_DATA
 #define ERROR_INVALID_DATA 13L
 #endif
@@ -32,7 +30,6 @@
     ((HRESULT)(x) <= 0 ? (HRESULT)(x) : (HRESULT)(((x)&0x0000FFFF) | (7 << 16) | 0x80000000))
 #endif
 
-constexpr HRESULT HRESULT_E_FILE_NOT_FOUND = static_cast<HRESULT>(0x80070002L);
 constexpr HRESULT HRESULT_E_INVALID_DATA = static_cast<HRESULT>(0x8007000DL);
 constexpr HRESULT HRESULT_E_READ_FAULT = static_cast<HRESULT>(0x8007001EL);
 constexpr HRESULT HRESULT_E_HANDLE_EOF = static_cast<HRESULT>(0x80070026L);

@@ -58,8 +58,6 @@ public:
         return left;
     }
 
-    const char* ClassName() const { return className; }
-
 private:
     std::atomic<ULONG> references{1};
     const char* const className;

@@ -62,6 +62,76 @@ void ReportOnce(bool& reported, const char* message)
     }
 }
 
+// The null stand-ins of a binding's type: what an element reads until an argument replaces it.
+void BindNulls(const NullResources& nulls, const BindingSlot& slot, VkDescriptorImageInfo& image,
+               VkDescriptorBufferInfo& bufferInfo, VkBufferView& texel)
+{
+    bufferInfo = {nulls.Buffer(), 0, nulls.BufferSize()};
+    image = {nulls.Sampler(), VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL};
+    if (slot.type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE)
+    {
+        image.imageView = nulls.SampledView(slot.viewType);
+    }
+    else if (slot.type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE)
+    {
+        image.imageView = nulls.StorageView(slot.viewType);
+    }
+    texel = slot.type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER ? nulls.StorageTexelView()
+                                                                 : nulls.UniformTexelView();
+}
+
+// A descriptor-table record written into the binding's element; false, leaving the element as
+// it was, when the record is not of the kind the shader declares.
+bool BindTableEntry(const BindingSlot& slot, const Descriptor& entry, VkDescriptorImageInfo& image,
+                    VkDescriptorBufferInfo& bufferInfo, VkBufferView& texel)
+{
+    switch (slot.type)
+    {
+    case VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE:
+        if (entry.kind != DescriptorKind::SampledImage || entry.viewType != slot.viewType)
+        {
+            return false;
+        }
+        image.imageView = entry.view;
+        return true;
+    case VK_DESCRIPTOR_TYPE_STORAGE_IMAGE:
+        if (entry.kind != DescriptorKind::StorageImage || entry.viewType != slot.viewType)
+        {
+            return false;
+        }
+        image.imageView = entry.view;
+        return true;
+    case VK_DESCRIPTOR_TYPE_SAMPLER:
+        if (entry.kind != DescriptorKind::Sampler)
+        {
+            return false;
+        }
+        image.sampler = entry.sampler;
+        return true;
+    case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER:
+    case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER:
+        if (entry.kind != (slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? DescriptorKind::ConstantBuffer
+                                                                          : DescriptorKind::StorageBuffer))
+        {
+            return false;
+        }
+        bufferInfo = {entry.buffer, entry.offset, entry.range};
+        return true;
+    case VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER:
+    case VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER:
+        if (entry.kind != (slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER
+                               ? DescriptorKind::UniformTexelBuffer
+                               : DescriptorKind::StorageTexelBuffer))
+        {
+            return false;
+        }
+        texel = entry.texelView;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 HRESULT CommandList::Make(Device& device, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
@@ -944,165 +1014,140 @@ bool CommandList::FlushRoot(RootState& state, const PipelineState& bound)
         state.boundLayout = layout.layout;
         return true;
     }
-    Device& device = Owner();
-    const NullResources& nulls = device.Nulls();
-    // Scratch arrays kept by the list, so that a draw allocates nothing; the writes point into them.
-    std::vector<VkDescriptorSet>& sets = scratch.sets;
-    sets.resize(layout.sets.size());
-    for (std::size_t i = 0; i < sets.size(); ++i)
+    if (!AllocateRootSets(layout))
     {
-        sets[i] = allocator->AllocateSet(layout.sets[i]);
-        if (sets[i] == VK_NULL_HANDLE)
-        {
-            return false;
-        }
+        return false;
     }
+    // Scratch arrays kept by the list, so that a draw allocates nothing; the writes point into them.
     std::size_t elements = 0;
     for (const BindingSlot& slot : layout.slots)
     {
         elements += slot.count;
     }
-    std::vector<VkDescriptorImageInfo>& images = scratch.images;
-    std::vector<VkDescriptorBufferInfo>& buffers = scratch.buffers;
-    std::vector<VkBufferView>& texels = scratch.texels;
-    std::vector<VkWriteDescriptorSet>& writes = scratch.writes;
-    images.resize(elements);
-    buffers.resize(elements);
-    texels.resize(elements);
-    writes.clear();
+    scratch.images.resize(elements);
+    scratch.buffers.resize(elements);
+    scratch.texels.resize(elements);
+    scratch.writes.clear();
     std::size_t next = 0;
-    const VkDeviceSize uniformAlignment = device.Vulkan().Properties().limits.minUniformBufferOffsetAlignment;
-    const VkDeviceSize maxUniformRange = device.Vulkan().Properties().limits.maxUniformBufferRange;
-    static bool mismatchReported = false;
-
     for (const BindingSlot& slot : layout.slots)
     {
-        VkWriteDescriptorSet write{};
-        write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        write.dstSet = sets[slot.set];
-        write.dstBinding = slot.binding;
-        write.descriptorCount = slot.count;
-        write.descriptorType = slot.type;
-        write.pImageInfo = &images[next];
-        write.pBufferInfo = &buffers[next];
-        write.pTexelBufferView = &texels[next];
-        const RootArgument& argument = state.arguments[slot.rootIndex];
-        for (std::uint32_t element = 0; element < slot.count; ++element, ++next)
+        if (!WriteRootSlot(state, slot, next))
         {
-            VkDescriptorImageInfo& image = images[next];
-            VkDescriptorBufferInfo& bufferInfo = buffers[next];
-            bufferInfo = {nulls.Buffer(), 0, nulls.BufferSize()};
-            image = {nulls.Sampler(), VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL};
-            if (slot.type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE)
-            {
-                image.imageView = nulls.SampledView(slot.viewType);
-            }
-            else if (slot.type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE)
-            {
-                image.imageView = nulls.StorageView(slot.viewType);
-            }
-            texels[next] = slot.type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER ? nulls.StorageTexelView()
-                                                                                : nulls.UniformTexelView();
-            if (slot.source == BindingSource::RootConstants)
-            {
-                UploadSlice slice;
-                const VkDeviceSize size = std::max<VkDeviceSize>(argument.constants.size() * 4, 16);
-                if (FAILED(allocator->AllocateUpload(size, uniformAlignment, slice)))
-                {
-                    return false;
-                }
-                std::memcpy(slice.data, argument.constants.data(), argument.constants.size() * 4);
-                bufferInfo = {slice.buffer, slice.offset, (size + 15) / 16 * 16};
-                continue;
-            }
-            if (slot.source == BindingSource::RootDescriptor)
-            {
-                std::uint64_t offset = 0;
-                Resource* resource =
-                    argument.value ? device.Addresses().Resolve(argument.value, offset) : nullptr;
-                if (resource)
-                {
-                    const VkDeviceSize remaining = resource->GetDescConst().Width - offset;
-                    bufferInfo = {resource->Buffer(), offset,
-                                  slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
-                                      ? std::min(remaining, maxUniformRange)
-                                      : remaining};
-                }
-                continue;
-            }
-            if (argument.value == 0)
-            {
-                continue;
-            }
-            const Descriptor& entry =
-                *(reinterpret_cast<const Descriptor*>(argument.value) + slot.tableOffset + element);
-            if (entry.kind == DescriptorKind::Empty || entry.isNull)
-            {
-                continue;
-            }
-            bool fits = false;
-            switch (slot.type)
-            {
-            case VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE:
-                fits = entry.kind == DescriptorKind::SampledImage && entry.viewType == slot.viewType;
-                if (fits)
-                {
-                    image.imageView = entry.view;
-                }
-                break;
-            case VK_DESCRIPTOR_TYPE_STORAGE_IMAGE:
-                fits = entry.kind == DescriptorKind::StorageImage && entry.viewType == slot.viewType;
-                if (fits)
-                {
-                    image.imageView = entry.view;
-                }
-                break;
-            case VK_DESCRIPTOR_TYPE_SAMPLER:
-                fits = entry.kind == DescriptorKind::Sampler;
-                if (fits)
-                {
-                    image.sampler = entry.sampler;
-                }
-                break;
-            case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER:
-            case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER:
-                fits = entry.kind == (slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
-                                          ? DescriptorKind::ConstantBuffer
-                                          : DescriptorKind::StorageBuffer);
-                if (fits)
-                {
-                    bufferInfo = {entry.buffer, entry.offset, entry.range};
-                }
-                break;
-            case VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER:
-            case VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER:
-                fits = entry.kind == (slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER
-                                          ? DescriptorKind::UniformTexelBuffer
-                                          : DescriptorKind::StorageTexelBuffer);
-                if (fits)
-                {
-                    texels[next] = entry.texelView;
-                }
-                break;
-            default:
-                break;
-            }
-            if (!fits)
-            {
-                ReportOnce(mismatchReported,
-                           "a descriptor does not match the kind of resource the shader declares; "
-                           "zeros are bound instead");
-            }
+            return false;
         }
-        writes.push_back(write);
+        next += slot.count;
     }
-    vkUpdateDescriptorSets(device.Vulkan().Handle(), static_cast<uint32_t>(writes.size()), writes.data(), 0,
-                           nullptr);
-    vkCmdBindDescriptorSets(buffer, bound.BindPoint(), layout.layout, 0, static_cast<uint32_t>(sets.size()),
-                            sets.data(), 0, nullptr);
+    vkUpdateDescriptorSets(Owner().Vulkan().Handle(), static_cast<uint32_t>(scratch.writes.size()),
+                           scratch.writes.data(), 0, nullptr);
+    vkCmdBindDescriptorSets(buffer, bound.BindPoint(), layout.layout, 0,
+                            static_cast<uint32_t>(scratch.sets.size()), scratch.sets.data(), 0, nullptr);
     state.dirty = false;
     state.boundLayout = layout.layout;
     return true;
+}
+
+bool CommandList::AllocateRootSets(const PipelineLayout& layout)
+{
+    scratch.sets.resize(layout.sets.size());
+    for (std::size_t i = 0; i < scratch.sets.size(); ++i)
+    {
+        scratch.sets[i] = allocator->AllocateSet(layout.sets[i]);
+        if (scratch.sets[i] == VK_NULL_HANDLE)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One binding's descriptors, from scratch element `first` on. Every element starts as the null
+// stand-in of its type, so an unset or mismatched argument reads zeros.
+bool CommandList::WriteRootSlot(const RootState& state, const BindingSlot& slot, std::size_t first)
+{
+    static bool mismatchReported = false;
+    const NullResources& nulls = Owner().Nulls();
+    const RootArgument& argument = state.arguments[slot.rootIndex];
+    for (std::uint32_t element = 0; element < slot.count; ++element)
+    {
+        VkDescriptorImageInfo& image = scratch.images[first + element];
+        VkDescriptorBufferInfo& bufferInfo = scratch.buffers[first + element];
+        VkBufferView& texel = scratch.texels[first + element];
+        BindNulls(nulls, slot, image, bufferInfo, texel);
+        if (slot.source == BindingSource::RootConstants)
+        {
+            if (!WriteRootConstants(argument, bufferInfo))
+            {
+                return false;
+            }
+            continue;
+        }
+        if (slot.source == BindingSource::RootDescriptor)
+        {
+            WriteRootDescriptor(slot, argument, bufferInfo);
+            continue;
+        }
+        if (argument.value == 0)
+        {
+            continue;
+        }
+        const Descriptor& entry = DescriptorHeap::FromGpu({argument.value})[slot.tableOffset + element];
+        if (entry.kind == DescriptorKind::Empty || entry.isNull)
+        {
+            continue;
+        }
+        if (!BindTableEntry(slot, entry, image, bufferInfo, texel))
+        {
+            ReportOnce(mismatchReported,
+                       "a descriptor does not match the kind of resource the shader declares; "
+                       "zeros are bound instead");
+        }
+    }
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = scratch.sets[slot.set];
+    write.dstBinding = slot.binding;
+    write.descriptorCount = slot.count;
+    write.descriptorType = slot.type;
+    write.pImageInfo = &scratch.images[first];
+    write.pBufferInfo = &scratch.buffers[first];
+    write.pTexelBufferView = &scratch.texels[first];
+    scratch.writes.push_back(write);
+    return true;
+}
+
+// Root constants are a uniform buffer in the allocator's ring memory, at least 16 bytes and
+// rounded up to whole 16-byte rows.
+bool CommandList::WriteRootConstants(const RootArgument& argument, VkDescriptorBufferInfo& info)
+{
+    const VkDeviceSize alignment = Owner().Vulkan().Properties().limits.minUniformBufferOffsetAlignment;
+    UploadSlice slice;
+    const VkDeviceSize size = std::max<VkDeviceSize>(argument.constants.size() * 4, 16);
+    if (FAILED(allocator->AllocateUpload(size, alignment, slice)))
+    {
+        return false;
+    }
+    std::memcpy(slice.data, argument.constants.data(), argument.constants.size() * 4);
+    info = {slice.buffer, slice.offset, (size + 15) / 16 * 16};
+    return true;
+}
+
+// A root descriptor's GPU address reaches to the end of its buffer (a uniform buffer no further
+// than Vulkan's range limit); an address that resolves to no buffer keeps the null stand-in.
+void CommandList::WriteRootDescriptor(const BindingSlot& slot, const RootArgument& argument,
+                                      VkDescriptorBufferInfo& info)
+{
+    Device& device = Owner();
+    std::uint64_t offset = 0;
+    Resource* resource = argument.value ? device.Addresses().Resolve(argument.value, offset) : nullptr;
+    if (!resource)
+    {
+        return;
+    }
+    const VkDeviceSize remaining = resource->GetDescConst().Width - offset;
+    const VkDeviceSize maxUniformRange = device.Vulkan().Properties().limits.maxUniformBufferRange;
+    info = {resource->Buffer(), offset,
+            slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? std::min(remaining, maxUniformRange)
+                                                           : remaining};
 }
 
 void CommandList::DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance)

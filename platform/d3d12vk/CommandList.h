@@ -12,7 +12,9 @@
 namespace d3d12vk
 {
 
+struct BindingSlot;
 class CommandAllocator;
+struct PipelineLayout;
 class PipelineState;
 class Resource;
 class RootSignature;
@@ -175,6 +177,11 @@ private:
     bool PrepareDraw();
     bool PrepareDispatch();
     bool FlushRoot(RootState& state, const PipelineState& bound);
+    bool AllocateRootSets(const PipelineLayout& layout);
+    bool WriteRootSlot(const RootState& state, const BindingSlot& slot, std::size_t first);
+    bool WriteRootConstants(const RootArgument& argument, VkDescriptorBufferInfo& info);
+    void WriteRootDescriptor(const BindingSlot& slot, const RootArgument& argument,
+                             VkDescriptorBufferInfo& info);
     void ApplyDynamicState();
     void SetRootSignature(RootState& state, ID3D12RootSignature* signature);
     void SetRootValue(RootState& state, UINT index, UINT64 value);

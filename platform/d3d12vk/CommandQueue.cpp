@@ -4,6 +4,7 @@
 #include "platform/d3d12vk/Device.h"
 #include "platform/d3d12vk/Diagnostics.h"
 #include "platform/d3d12vk/Fence.h"
+#include "platform/d3d12vk/TimelineSemaphore.h"
 
 namespace d3d12vk
 {
@@ -15,17 +16,11 @@ HRESULT CommandQueue::Make(Device& device, const D3D12_COMMAND_QUEUE_DESC& desc,
     {
         return Fail(E_INVALIDARG, "CreateCommandQueue: queue type %d is not supported", desc.Type);
     }
-    VkSemaphoreTypeCreateInfo type{};
-    type.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO;
-    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
-    VkSemaphoreCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
-    info.pNext = &type;
     VkSemaphore progress = VK_NULL_HANDLE;
-    const VkResult result = vkCreateSemaphore(device.Vulkan().Handle(), &info, nullptr, &progress);
-    if (result != VK_SUCCESS)
+    const HRESULT result = MakeTimelineSemaphore(device.Vulkan().Handle(), 0, "a queue's", progress);
+    if (FAILED(result))
     {
-        return Fail(ToHresult(result), "creating a queue's timeline semaphore failed (%d)", result);
+        return result;
     }
     *out = new CommandQueue(device, desc, progress);
     return S_OK;
@@ -122,16 +117,9 @@ HRESULT CommandQueue::SubmitPresentation(Batch batch, std::uint64_t& progressVal
     return SubmitBatch(std::move(batch), &progressValue);
 }
 
-HRESULT CommandQueue::GetTimestampFrequency(UINT64* frequency)
+HRESULT CommandQueue::GetTimestampFrequency(UINT64*)
 {
-    if (!frequency)
-    {
-        return E_INVALIDARG;
-    }
-    // Vulkan timestamps count timestampPeriod nanoseconds per tick.
-    const double period = Owner().Vulkan().Properties().limits.timestampPeriod;
-    *frequency = static_cast<UINT64>(1e9 / (period > 0.0 ? period : 1.0));
-    return S_OK;
+    return NotImplemented("ID3D12CommandQueue::GetTimestampFrequency");
 }
 
 HRESULT CommandQueue::GetClockCalibration(UINT64*, UINT64*)

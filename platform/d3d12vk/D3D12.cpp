@@ -6,6 +6,8 @@
 #include "platform/d3d12vk/Diagnostics.h"
 #include "platform/d3d12vk/RootSignatureFormat.h"
 #include "platform/d3d12vk/VulkanAdapter.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/WinErrors.h"
 
 #include <wsl/wrladapter.h>
 
@@ -17,41 +19,6 @@ using d3d12vk::Fail;
 
 namespace
 {
-
-constexpr HRESULT fileNotFound = static_cast<HRESULT>(0x80070002L);
-
-std::string Narrow(LPCWSTR text)
-{
-    std::string narrow;
-    for (const wchar_t* c = text; c && *c; ++c)
-    {
-        // File names are converted to UTF-8.
-        const auto code = static_cast<std::uint32_t>(*c);
-        if (code < 0x80)
-        {
-            narrow += static_cast<char>(code);
-        }
-        else if (code < 0x800)
-        {
-            narrow += static_cast<char>(0xC0 | (code >> 6));
-            narrow += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else if (code < 0x10000)
-        {
-            narrow += static_cast<char>(0xE0 | (code >> 12));
-            narrow += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            narrow += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else
-        {
-            narrow += static_cast<char>(0xF0 | (code >> 18));
-            narrow += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            narrow += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            narrow += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return narrow;
-}
 
 HRESULT Serialize(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc, ID3DBlob** blob, ID3DBlob** errorBlob)
 {
@@ -149,11 +116,11 @@ HRESULT WINAPI D3DReadFileToBlob(LPCWSTR fileName, ID3DBlob** contents)
         return E_INVALIDARG;
     }
     *contents = nullptr;
-    const std::string name = Narrow(fileName);
+    const std::string name = NarrowFromWide(fileName);
     std::ifstream file(name, std::ios::binary);
     if (!file)
     {
-        return Fail(fileNotFound, "D3DReadFileToBlob: cannot open \"%s\"", name.c_str());
+        return Fail(HRESULT_E_FILE_NOT_FOUND, "D3DReadFileToBlob: cannot open \"%s\"", name.c_str());
     }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad())

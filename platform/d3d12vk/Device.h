@@ -55,6 +55,7 @@ public:
     HRESULT STDMETHODCALLTYPE CreateRootSignature(UINT nodeMask, const void* pBlobWithRootSignature,
                                                   SIZE_T blobLengthInBytes, REFIID riid,
                                                   void** ppvRootSignature) override;
+    // View and sampler creation (Views.cpp).
     void CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* pDesc,
                                   D3D12_CPU_DESCRIPTOR_HANDLE DestDescriptor) override;
     void CreateShaderResourceView(ID3D12Resource* pResource, const D3D12_SHADER_RESOURCE_VIEW_DESC* pDesc,
@@ -190,7 +191,8 @@ public:
         const D3D12_SERIALIZED_DATA_DRIVER_MATCHING_IDENTIFIER* pIdentifierToCheck) override;
 
 private:
-    explicit Device(std::unique_ptr<VulkanDevice> vulkan);
+    Device(std::unique_ptr<VulkanDevice> vulkan, std::unique_ptr<QueueSubmitter> submitter,
+           std::unique_ptr<FenceWaiter> waiter);
 
     std::unique_ptr<VulkanDevice> vulkan;
     GpuAddressMap addresses;

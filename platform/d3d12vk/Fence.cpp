@@ -2,6 +2,7 @@
 
 #include "platform/d3d12vk/Device.h"
 #include "platform/d3d12vk/Diagnostics.h"
+#include "platform/d3d12vk/TimelineSemaphore.h"
 #include "platform/win32/Synch.h"
 
 namespace d3d12vk
@@ -9,18 +10,12 @@ namespace d3d12vk
 
 HRESULT Fence::Make(Device& device, UINT64 initialValue, Fence** out)
 {
-    VkSemaphoreTypeCreateInfo type{};
-    type.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO;
-    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
-    type.initialValue = initialValue;
-    VkSemaphoreCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
-    info.pNext = &type;
     VkSemaphore semaphore = VK_NULL_HANDLE;
-    const VkResult result = vkCreateSemaphore(device.Vulkan().Handle(), &info, nullptr, &semaphore);
-    if (result != VK_SUCCESS)
+    const HRESULT result =
+        MakeTimelineSemaphore(device.Vulkan().Handle(), initialValue, "a fence's", semaphore);
+    if (FAILED(result))
     {
-        return Fail(ToHresult(result), "creating a fence's timeline semaphore failed (%d)", result);
+        return result;
     }
     *out = new Fence(device, semaphore, initialValue);
     return S_OK;

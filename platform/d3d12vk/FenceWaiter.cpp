@@ -1,19 +1,25 @@
 #include "platform/d3d12vk/FenceWaiter.h"
 
+#include "platform/d3d12vk/TimelineSemaphore.h"
 #include "platform/win32/Synch.h"
 
 namespace d3d12vk
 {
 
-FenceWaiter::FenceWaiter(VkDevice device) : device(device)
+HRESULT FenceWaiter::Make(VkDevice device, std::unique_ptr<FenceWaiter>& out)
 {
-    VkSemaphoreTypeCreateInfo type{};
-    type.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO;
-    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
-    VkSemaphoreCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
-    info.pNext = &type;
-    vkCreateSemaphore(device, &info, nullptr, &wake);
+    VkSemaphore wake = VK_NULL_HANDLE;
+    const HRESULT result = MakeTimelineSemaphore(device, 0, "the fence waiter's", wake);
+    if (FAILED(result))
+    {
+        return result;
+    }
+    out.reset(new FenceWaiter(device, wake));
+    return S_OK;
+}
+
+FenceWaiter::FenceWaiter(VkDevice device, VkSemaphore wake) : device(device), wake(wake)
+{
     thread = std::thread([this] { Run(); });
 }
 

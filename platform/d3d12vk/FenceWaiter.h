@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,7 +20,7 @@ namespace d3d12vk
 class FenceWaiter
 {
 public:
-    explicit FenceWaiter(VkDevice device);
+    static HRESULT Make(VkDevice device, std::unique_ptr<FenceWaiter>& out);
     ~FenceWaiter();
     FenceWaiter(const FenceWaiter&) = delete;
     FenceWaiter& operator=(const FenceWaiter&) = delete;
@@ -29,6 +30,8 @@ public:
     void Forget(VkSemaphore semaphore);
 
 private:
+    FenceWaiter(VkDevice device, VkSemaphore wake);
+
     struct Wait
     {
         VkSemaphore semaphore;

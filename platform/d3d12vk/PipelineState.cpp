@@ -134,22 +134,7 @@ struct StageSet
     std::vector<ShaderStage> stages;
 };
 
-} // namespace
-
-PipelineState::PipelineState(Device& device, RootSignature* rootSignature, VkPipelineBindPoint bindPoint)
-    : DeviceChild("ID3D12PipelineState", &device), rootSignature(rootSignature), bindPoint(bindPoint)
-{
-}
-
-PipelineState::~PipelineState()
-{
-    const VkDevice vk = Owner().Vulkan().Handle();
-    vkDestroyPipeline(vk, pipeline, nullptr);
-    DestroyPipelineLayout(vk, layout);
-}
-
-HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
-                                    PipelineState** out)
+HRESULT CheckGraphicsDesc(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc)
 {
     if (!desc.pRootSignature)
     {
@@ -168,39 +153,55 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     {
         return Fail(E_INVALIDARG, "CreateGraphicsPipelineState: %u render targets", desc.NumRenderTargets);
     }
-    const VkDevice vk = device.Vulkan().Handle();
-    StageSet stages(vk);
+    return S_OK;
+}
+
+// The vertex stage first, then the pixel stage when there is one.
+HRESULT LoadGraphicsStages(Device& device, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, StageSet& stages)
+{
     stages.stages.resize(Present(desc.PS) ? 2 : 1);
     HRESULT result = LoadStage(device, desc.VS, VK_SHADER_STAGE_VERTEX_BIT, "vertex", stages.stages[0]);
     if (SUCCEEDED(result) && stages.stages.size() == 2)
     {
         result = LoadStage(device, desc.PS, VK_SHADER_STAGE_FRAGMENT_BIT, "pixel", stages.stages[1]);
     }
-    if (FAILED(result))
-    {
-        return result;
-    }
+    return result;
+}
 
-    Microsoft::WRL::ComPtr<PipelineState> state;
-    state.Attach(new PipelineState(device, static_cast<RootSignature*>(desc.pRootSignature),
-                                   VK_PIPELINE_BIND_POINT_GRAPHICS));
+std::vector<const SpirvReflection*> Reflections(const StageSet& stages)
+{
     std::vector<const SpirvReflection*> reflections;
     for (const ShaderStage& stage : stages.stages)
     {
         reflections.push_back(&stage.reflection);
     }
-    result = BuildPipelineLayout(device, *state->rootSignature.Get(), reflections, state->layout);
-    if (FAILED(result))
-    {
-        return result;
-    }
+    return reflections;
+}
 
-    // Vertex input: each shader input takes the input element of the same semantic.
+struct VertexInput
+{
     std::vector<VkVertexInputAttributeDescription> attributes;
+    std::vector<VkVertexInputBindingDescription> bindings; // by input slot
+
+    VkPipelineVertexInputStateCreateInfo State() const
+    {
+        VkPipelineVertexInputStateCreateInfo state{};
+        state.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+        state.vertexBindingDescriptionCount = static_cast<uint32_t>(bindings.size());
+        state.pVertexBindingDescriptions = bindings.data();
+        state.vertexAttributeDescriptionCount = static_cast<uint32_t>(attributes.size());
+        state.pVertexAttributeDescriptions = attributes.data();
+        return state;
+    }
+};
+
+// Each vertex shader input takes the input element of the same semantic; an element's offset
+// counts the elements before it in its slot, matched or not.
+HRESULT MatchVertexInputs(const D3D12_INPUT_LAYOUT_DESC& inputLayout, const SpirvReflection& vertexShader,
+                          VertexInput& out)
+{
     std::map<std::uint32_t, VkVertexInputBindingDescription> bindings;
-    std::map<std::uint32_t, std::uint32_t> slotOffsets;
-    const D3D12_INPUT_LAYOUT_DESC& inputLayout = desc.InputLayout;
-    for (const SpirvInput& input : stages.stages[0].reflection.inputs)
+    for (const SpirvInput& input : vertexShader.inputs)
     {
         bool matched = false;
         std::map<std::uint32_t, std::uint32_t> offsets;
@@ -231,7 +232,7 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
                 return Fail(E_INVALIDARG, "input element %s steps every %u instances; only 1 is supported",
                             name.c_str(), element.InstanceDataStepRate);
             }
-            attributes.push_back({input.location, element.InputSlot, format->vulkan, offset});
+            out.attributes.push_back({input.location, element.InputSlot, format->vulkan, offset});
             bindings[element.InputSlot] = {element.InputSlot, 0,
                                            element.InputSlotClass ==
                                                    D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA
@@ -246,45 +247,36 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
                         input.semanticName.c_str(), input.semanticIndex);
         }
     }
-    std::vector<VkVertexInputBindingDescription> bindingList;
     for (const auto& [slot, binding] : bindings)
     {
-        bindingList.push_back(binding);
+        out.bindings.push_back(binding);
     }
-    VkPipelineVertexInputStateCreateInfo vertexInput{};
-    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-    vertexInput.vertexBindingDescriptionCount = static_cast<uint32_t>(bindingList.size());
-    vertexInput.pVertexBindingDescriptions = bindingList.data();
-    vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(attributes.size());
-    vertexInput.pVertexAttributeDescriptions = attributes.data();
+    return S_OK;
+}
 
-    VkPipelineInputAssemblyStateCreateInfo assembly{};
-    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-    switch (desc.PrimitiveTopologyType)
+HRESULT Topology(D3D12_PRIMITIVE_TOPOLOGY_TYPE type, VkPrimitiveTopology& topology)
+{
+    switch (type)
     {
     case D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT:
-        assembly.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
-        break;
+        topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+        return S_OK;
     case D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE:
-        assembly.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
-        break;
+        topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        return S_OK;
     case D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE:
-        assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-        break;
+        topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+        return S_OK;
     default:
-        return Fail(E_INVALIDARG, "primitive topology type %d is not supported", desc.PrimitiveTopologyType);
+        return Fail(E_INVALIDARG, "primitive topology type %d is not supported", type);
     }
+}
 
-    VkPipelineViewportStateCreateInfo viewport{};
-    viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-    viewport.viewportCount = 1;
-    viewport.scissorCount = 1;
-
-    const D3D12_RASTERIZER_DESC& raster = desc.RasterizerState;
+VkPipelineRasterizationStateCreateInfo Rasterization(const D3D12_RASTERIZER_DESC& raster, bool hasDepthClamp)
+{
     VkPipelineRasterizationStateCreateInfo rasterization{};
     rasterization.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-    rasterization.depthClampEnable =
-        (!raster.DepthClipEnable && device.Vulkan().HasDepthClamp()) ? VK_TRUE : VK_FALSE;
+    rasterization.depthClampEnable = (!raster.DepthClipEnable && hasDepthClamp) ? VK_TRUE : VK_FALSE;
     rasterization.polygonMode =
         raster.FillMode == D3D12_FILL_MODE_WIREFRAME ? VK_POLYGON_MODE_LINE : VK_POLYGON_MODE_FILL;
     rasterization.cullMode = raster.CullMode == D3D12_CULL_MODE_FRONT  ? VK_CULL_MODE_FRONT_BIT
@@ -300,17 +292,12 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     rasterization.depthBiasClamp = raster.DepthBiasClamp;
     rasterization.depthBiasSlopeFactor = raster.SlopeScaledDepthBias;
     rasterization.lineWidth = 1.0f;
+    return rasterization;
+}
 
-    VkPipelineMultisampleStateCreateInfo multisample{};
-    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-    multisample.rasterizationSamples =
-        static_cast<VkSampleCountFlagBits>(desc.SampleDesc.Count ? desc.SampleDesc.Count : 1);
-    const VkSampleMask sampleMask = desc.SampleMask;
-    multisample.pSampleMask = &sampleMask;
-    multisample.alphaToCoverageEnable = desc.BlendState.AlphaToCoverageEnable ? VK_TRUE : VK_FALSE;
-
-    const D3D12_DEPTH_STENCIL_DESC& depth = desc.DepthStencilState;
-    const bool hasDepth = desc.DSVFormat != DXGI_FORMAT_UNKNOWN;
+// Without a depth-stencil format the pipeline neither tests nor writes depth or stencil.
+VkPipelineDepthStencilStateCreateInfo DepthStencil(const D3D12_DEPTH_STENCIL_DESC& depth, bool hasDepth)
+{
     VkPipelineDepthStencilStateCreateInfo depthStencil{};
     depthStencil.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
     depthStencil.depthTestEnable = hasDepth && depth.DepthEnable ? VK_TRUE : VK_FALSE;
@@ -322,14 +309,35 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     depthStencil.front = ToVulkan(depth.FrontFace, depth);
     depthStencil.back = ToVulkan(depth.BackFace, depth);
     depthStencil.maxDepthBounds = 1.0f;
+    return depthStencil;
+}
 
-    std::vector<VkPipelineColorBlendAttachmentState> blends(desc.NumRenderTargets);
-    std::vector<VkFormat> colorFormats(desc.NumRenderTargets);
+struct ColorTargets
+{
+    std::vector<VkPipelineColorBlendAttachmentState> blends;
+    std::vector<VkFormat> formats;
+
+    VkPipelineColorBlendStateCreateInfo BlendState() const
+    {
+        VkPipelineColorBlendStateCreateInfo state{};
+        state.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+        state.attachmentCount = static_cast<uint32_t>(blends.size());
+        state.pAttachments = blends.data();
+        return state;
+    }
+};
+
+// One blend state and format per render target; without independent blending every target
+// takes the first target's blend.
+HRESULT BuildColorTargets(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, ColorTargets& out)
+{
+    out.blends.resize(desc.NumRenderTargets);
+    out.formats.resize(desc.NumRenderTargets);
     for (UINT i = 0; i < desc.NumRenderTargets; ++i)
     {
         const D3D12_RENDER_TARGET_BLEND_DESC& source =
             desc.BlendState.RenderTarget[desc.BlendState.IndependentBlendEnable ? i : 0];
-        VkPipelineColorBlendAttachmentState& blend = blends[i];
+        VkPipelineColorBlendAttachmentState& blend = out.blends[i];
         blend.blendEnable = source.BlendEnable ? VK_TRUE : VK_FALSE;
         blend.srcColorBlendFactor = ToVulkan(source.SrcBlend);
         blend.dstColorBlendFactor = ToVulkan(source.DestBlend);
@@ -343,45 +351,53 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
         {
             return Fail(E_INVALIDARG, "render target format %d cannot be rendered to", desc.RTVFormats[i]);
         }
-        colorFormats[i] = format->vulkan;
+        out.formats[i] = format->vulkan;
     }
-    VkPipelineColorBlendStateCreateInfo colorBlend{};
-    colorBlend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-    colorBlend.attachmentCount = static_cast<uint32_t>(blends.size());
-    colorBlend.pAttachments = blends.data();
+    return S_OK;
+}
 
-    VkPipelineRenderingCreateInfo rendering{};
+// Dynamic rendering's attachment formats: the colour targets' and, when set, the depth-stencil one.
+HRESULT RenderingFormats(DXGI_FORMAT dsvFormat, const ColorTargets& targets,
+                         VkPipelineRenderingCreateInfo& rendering)
+{
+    rendering = {};
     rendering.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO;
-    rendering.colorAttachmentCount = static_cast<uint32_t>(colorFormats.size());
-    rendering.pColorAttachmentFormats = colorFormats.data();
-    if (hasDepth)
+    rendering.colorAttachmentCount = static_cast<uint32_t>(targets.formats.size());
+    rendering.pColorAttachmentFormats = targets.formats.data();
+    if (dsvFormat == DXGI_FORMAT_UNKNOWN)
     {
-        const FormatInfo* format = FindFormat(desc.DSVFormat);
-        if (!format || !format->depth)
-        {
-            return Fail(E_INVALIDARG, "depth-stencil format %d is not a depth format", desc.DSVFormat);
-        }
-        rendering.depthAttachmentFormat = format->vulkan;
-        if (format->stencil)
-        {
-            rendering.stencilAttachmentFormat = format->vulkan;
-        }
+        return S_OK;
     }
+    const FormatInfo* format = FindFormat(dsvFormat);
+    if (!format || !format->depth)
+    {
+        return Fail(E_INVALIDARG, "depth-stencil format %d is not a depth format", dsvFormat);
+    }
+    rendering.depthAttachmentFormat = format->vulkan;
+    if (format->stencil)
+    {
+        rendering.stencilAttachmentFormat = format->vulkan;
+    }
+    return S_OK;
+}
 
-    std::vector<VkDynamicState> dynamicStates = {
+// Vertex strides come with IASetVertexBuffers, so a pipeline that reads vertex buffers takes them
+// as dynamic state.
+std::vector<VkDynamicState> DynamicStates(bool usesVertexBuffers)
+{
+    std::vector<VkDynamicState> states = {
         VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
         VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_STENCIL_REFERENCE};
-    if (!bindingList.empty())
+    if (usesVertexBuffers)
     {
-        dynamicStates.push_back(VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE);
-        state->usesVertexBuffers = true;
+        states.push_back(VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE);
     }
-    VkPipelineDynamicStateCreateInfo dynamic{};
-    dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
-    dynamic.dynamicStateCount = static_cast<uint32_t>(dynamicStates.size());
-    dynamic.pDynamicStates = dynamicStates.data();
+    return states;
+}
 
-    std::vector<VkPipelineShaderStageCreateInfo> stageInfos;
+std::vector<VkPipelineShaderStageCreateInfo> StageInfos(const StageSet& stages)
+{
+    std::vector<VkPipelineShaderStageCreateInfo> infos;
     for (const ShaderStage& stage : stages.stages)
     {
         VkPipelineShaderStageCreateInfo info{};
@@ -389,16 +405,113 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
         info.stage = stage.reflection.stage;
         info.module = stage.module;
         info.pName = stage.reflection.entryPoint.c_str();
-        stageInfos.push_back(info);
+        infos.push_back(info);
+    }
+    return infos;
+}
+
+} // namespace
+
+PipelineState::PipelineState(Device& device, RootSignature* rootSignature, VkPipelineBindPoint bindPoint)
+    : DeviceChild("ID3D12PipelineState", &device), rootSignature(rootSignature), bindPoint(bindPoint)
+{
+}
+
+PipelineState::~PipelineState()
+{
+    const VkDevice vk = Owner().Vulkan().Handle();
+    vkDestroyPipeline(vk, pipeline, nullptr);
+    DestroyPipelineLayout(vk, layout);
+}
+
+HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
+                                    PipelineState** out)
+{
+    HRESULT result = CheckGraphicsDesc(desc);
+    if (FAILED(result))
+    {
+        return result;
+    }
+    const VkDevice vk = device.Vulkan().Handle();
+    StageSet stages(vk);
+    result = LoadGraphicsStages(device, desc, stages);
+    if (FAILED(result))
+    {
+        return result;
+    }
+    Microsoft::WRL::ComPtr<PipelineState> state;
+    state.Attach(new PipelineState(device, static_cast<RootSignature*>(desc.pRootSignature),
+                                   VK_PIPELINE_BIND_POINT_GRAPHICS));
+    result = BuildPipelineLayout(device, *state->rootSignature.Get(), Reflections(stages), state->layout);
+    if (FAILED(result))
+    {
+        return result;
     }
 
+    VertexInput vertexInput;
+    result = MatchVertexInputs(desc.InputLayout, stages.stages[0].reflection, vertexInput);
+    if (FAILED(result))
+    {
+        return result;
+    }
+    const VkPipelineVertexInputStateCreateInfo vertexInputState = vertexInput.State();
+
+    VkPipelineInputAssemblyStateCreateInfo assembly{};
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    result = Topology(desc.PrimitiveTopologyType, assembly.topology);
+    if (FAILED(result))
+    {
+        return result;
+    }
+
+    VkPipelineViewportStateCreateInfo viewport{};
+    viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+
+    const VkPipelineRasterizationStateCreateInfo rasterization =
+        Rasterization(desc.RasterizerState, device.Vulkan().HasDepthClamp());
+
+    VkPipelineMultisampleStateCreateInfo multisample{};
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples =
+        static_cast<VkSampleCountFlagBits>(desc.SampleDesc.Count ? desc.SampleDesc.Count : 1);
+    const VkSampleMask sampleMask = desc.SampleMask;
+    multisample.pSampleMask = &sampleMask;
+    multisample.alphaToCoverageEnable = desc.BlendState.AlphaToCoverageEnable ? VK_TRUE : VK_FALSE;
+
+    const VkPipelineDepthStencilStateCreateInfo depthStencil =
+        DepthStencil(desc.DepthStencilState, desc.DSVFormat != DXGI_FORMAT_UNKNOWN);
+
+    ColorTargets targets;
+    result = BuildColorTargets(desc, targets);
+    if (FAILED(result))
+    {
+        return result;
+    }
+    const VkPipelineColorBlendStateCreateInfo colorBlend = targets.BlendState();
+
+    VkPipelineRenderingCreateInfo rendering{};
+    result = RenderingFormats(desc.DSVFormat, targets, rendering);
+    if (FAILED(result))
+    {
+        return result;
+    }
+
+    state->usesVertexBuffers = !vertexInput.bindings.empty();
+    const std::vector<VkDynamicState> dynamicStates = DynamicStates(state->usesVertexBuffers);
+    VkPipelineDynamicStateCreateInfo dynamic{};
+    dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+    dynamic.dynamicStateCount = static_cast<uint32_t>(dynamicStates.size());
+    dynamic.pDynamicStates = dynamicStates.data();
+
+    const std::vector<VkPipelineShaderStageCreateInfo> stageInfos = StageInfos(stages);
     VkGraphicsPipelineCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-
     info.pNext = &rendering;
     info.stageCount = static_cast<uint32_t>(stageInfos.size());
     info.pStages = stageInfos.data();
-    info.pVertexInputState = &vertexInput;
+    info.pVertexInputState = &vertexInputState;
     info.pInputAssemblyState = &assembly;
     info.pViewportState = &viewport;
     info.pRasterizationState = &rasterization;

@@ -27,7 +27,6 @@ public:
     VkPipeline Pipeline() const { return pipeline; }
     VkPipelineBindPoint BindPoint() const { return bindPoint; }
     const PipelineLayout& Layout() const { return layout; }
-    const RootSignature& Signature() const { return *rootSignature.Get(); }
     bool UsesVertexBuffers() const { return usesVertexBuffers; }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "platform/d3d12vk/Diagnostics.h"
 #include "platform/d3d12vk/Fence.h"
+#include "platform/d3d12vk/TimelineSemaphore.h"
 #include "platform/d3d12vk/VulkanDevice.h"
 
 #include <set>
@@ -9,21 +10,32 @@
 namespace d3d12vk
 {
 
-QueueSubmitter::QueueSubmitter(VulkanDevice& vulkan) : vulkan(vulkan)
+HRESULT QueueSubmitter::Make(VulkanDevice& vulkan, std::unique_ptr<QueueSubmitter>& out)
 {
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT | VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
     poolInfo.queueFamilyIndex = vulkan.QueueFamily();
-    vkCreateCommandPool(vulkan.Handle(), &poolInfo, nullptr, &setupPool);
+    VkCommandPool setupPool = VK_NULL_HANDLE;
+    const VkResult poolResult = vkCreateCommandPool(vulkan.Handle(), &poolInfo, nullptr, &setupPool);
+    if (poolResult != VK_SUCCESS)
+    {
+        return Fail(ToHresult(poolResult), "creating the setup command pool failed (%d)", poolResult);
+    }
+    VkSemaphore setupDone = VK_NULL_HANDLE;
+    const HRESULT result = MakeTimelineSemaphore(vulkan.Handle(), 0, "the setup work's", setupDone);
+    if (FAILED(result))
+    {
+        vkDestroyCommandPool(vulkan.Handle(), setupPool, nullptr);
+        return result;
+    }
+    out.reset(new QueueSubmitter(vulkan, setupPool, setupDone));
+    return S_OK;
+}
 
-    VkSemaphoreTypeCreateInfo type{};
-    type.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO;
-    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
-    VkSemaphoreCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
-    info.pNext = &type;
-    vkCreateSemaphore(vulkan.Handle(), &info, nullptr, &setupDone);
+QueueSubmitter::QueueSubmitter(VulkanDevice& vulkan, VkCommandPool setupPool, VkSemaphore setupDone)
+    : vulkan(vulkan), setupPool(setupPool), setupDone(setupDone)
+{
 }
 
 QueueSubmitter::~QueueSubmitter()

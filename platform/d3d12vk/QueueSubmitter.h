@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct Batch
 class QueueSubmitter
 {
 public:
-    explicit QueueSubmitter(VulkanDevice& vulkan);
+    static HRESULT Make(VulkanDevice& vulkan, std::unique_ptr<QueueSubmitter>& out);
     ~QueueSubmitter();
     QueueSubmitter(const QueueSubmitter&) = delete;
     QueueSubmitter& operator=(const QueueSubmitter&) = delete;
@@ -60,6 +61,8 @@ public:
     void SettleSetup();
 
 private:
+    QueueSubmitter(VulkanDevice& vulkan, VkCommandPool setupPool, VkSemaphore setupDone);
+
     HRESULT SubmitNow(Batch& batch);
     HRESULT PumpLocked();
     HRESULT SubmitSetupLocked();

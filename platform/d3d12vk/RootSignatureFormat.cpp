@@ -122,28 +122,27 @@ bool Check(const RootSignatureLayout& layout, std::string& error)
     return true;
 }
 
-} // namespace
-
-bool ReadRootSignatureDesc(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc, RootSignatureLayout& layout,
-                           std::string& error)
+// A version 1.0 description in the 1.1 form, with 1.0's default flags: volatile descriptors and
+// volatile data. The arrays the 1.1 description points to are owned by this object.
+class ConvertedDesc
 {
-    layout = {};
-    if (desc.Version == D3D_ROOT_SIGNATURE_VERSION_1_0)
+public:
+    bool Convert(const D3D12_ROOT_SIGNATURE_DESC& source, std::string& error)
     {
-        const D3D12_ROOT_SIGNATURE_DESC& source = desc.Desc_1_0;
         if ((source.NumParameters && !source.pParameters) ||
             (source.NumStaticSamplers && !source.pStaticSamplers))
         {
             error = "the description has counts without arrays";
             return false;
         }
-        layout.flags = source.Flags;
+        ranges.resize(source.NumParameters);
+        parameters.resize(source.NumParameters);
         for (UINT i = 0; i < source.NumParameters; ++i)
         {
             const D3D12_ROOT_PARAMETER& in = source.pParameters[i];
-            RootSignatureLayout::Parameter out;
-            out.type = in.ParameterType;
-            out.visibility = in.ShaderVisibility;
+            D3D12_ROOT_PARAMETER1& out = parameters[i];
+            out.ParameterType = in.ParameterType;
+            out.ShaderVisibility = in.ShaderVisibility;
             if (in.ParameterType == D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE)
             {
                 if (in.DescriptorTable.NumDescriptorRanges && !in.DescriptorTable.pDescriptorRanges)
@@ -154,72 +153,96 @@ bool ReadRootSignatureDesc(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc, Root
                 for (UINT r = 0; r < in.DescriptorTable.NumDescriptorRanges; ++r)
                 {
                     const D3D12_DESCRIPTOR_RANGE& range = in.DescriptorTable.pDescriptorRanges[r];
-                    out.ranges.push_back({range.RangeType, range.NumDescriptors, range.BaseShaderRegister,
-                                          range.RegisterSpace,
-                                          D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE,
-                                          range.OffsetInDescriptorsFromTableStart});
+                    ranges[i].push_back({range.RangeType, range.NumDescriptors, range.BaseShaderRegister,
+                                         range.RegisterSpace,
+                                         D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE,
+                                         range.OffsetInDescriptorsFromTableStart});
                 }
+                out.DescriptorTable = {static_cast<UINT>(ranges[i].size()), ranges[i].data()};
             }
             else if (in.ParameterType == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS)
             {
-                out.constants = in.Constants;
+                out.Constants = in.Constants;
             }
             else
             {
-                out.descriptor = {in.Descriptor.ShaderRegister, in.Descriptor.RegisterSpace,
+                out.Descriptor = {in.Descriptor.ShaderRegister, in.Descriptor.RegisterSpace,
                                   D3D12_ROOT_DESCRIPTOR_FLAG_DATA_VOLATILE};
             }
-            layout.parameters.push_back(std::move(out));
         }
-        layout.staticSamplers.assign(source.pStaticSamplers,
-                                     source.pStaticSamplers + source.NumStaticSamplers);
+        desc = {source.NumParameters, parameters.data(), source.NumStaticSamplers, source.pStaticSamplers,
+                source.Flags};
+        return true;
     }
-    else if (desc.Version == D3D_ROOT_SIGNATURE_VERSION_1_1)
+
+    const D3D12_ROOT_SIGNATURE_DESC1& Desc() const { return desc; }
+
+private:
+    std::vector<std::vector<D3D12_DESCRIPTOR_RANGE1>> ranges;
+    std::vector<D3D12_ROOT_PARAMETER1> parameters;
+    D3D12_ROOT_SIGNATURE_DESC1 desc{};
+};
+
+bool ReadRootSignatureDesc1_1(const D3D12_ROOT_SIGNATURE_DESC1& source, RootSignatureLayout& layout,
+                              std::string& error)
+{
+    if ((source.NumParameters && !source.pParameters) ||
+        (source.NumStaticSamplers && !source.pStaticSamplers))
     {
-        const D3D12_ROOT_SIGNATURE_DESC1& source = desc.Desc_1_1;
-        if ((source.NumParameters && !source.pParameters) ||
-            (source.NumStaticSamplers && !source.pStaticSamplers))
-        {
-            error = "the description has counts without arrays";
-            return false;
-        }
-        layout.flags = source.Flags;
-        for (UINT i = 0; i < source.NumParameters; ++i)
-        {
-            const D3D12_ROOT_PARAMETER1& in = source.pParameters[i];
-            RootSignatureLayout::Parameter out;
-            out.type = in.ParameterType;
-            out.visibility = in.ShaderVisibility;
-            if (in.ParameterType == D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE)
-            {
-                if (in.DescriptorTable.NumDescriptorRanges && !in.DescriptorTable.pDescriptorRanges)
-                {
-                    error = "a descriptor table has a range count without ranges";
-                    return false;
-                }
-                out.ranges.assign(in.DescriptorTable.pDescriptorRanges,
-                                  in.DescriptorTable.pDescriptorRanges +
-                                      in.DescriptorTable.NumDescriptorRanges);
-            }
-            else if (in.ParameterType == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS)
-            {
-                out.constants = in.Constants;
-            }
-            else
-            {
-                out.descriptor = in.Descriptor;
-            }
-            layout.parameters.push_back(std::move(out));
-        }
-        layout.staticSamplers.assign(source.pStaticSamplers,
-                                     source.pStaticSamplers + source.NumStaticSamplers);
+        error = "the description has counts without arrays";
+        return false;
     }
-    else
+    layout.flags = source.Flags;
+    for (UINT i = 0; i < source.NumParameters; ++i)
     {
+        const D3D12_ROOT_PARAMETER1& in = source.pParameters[i];
+        RootSignatureLayout::Parameter out;
+        out.type = in.ParameterType;
+        out.visibility = in.ShaderVisibility;
+        if (in.ParameterType == D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE)
+        {
+            if (in.DescriptorTable.NumDescriptorRanges && !in.DescriptorTable.pDescriptorRanges)
+            {
+                error = "a descriptor table has a range count without ranges";
+                return false;
+            }
+            out.ranges.assign(in.DescriptorTable.pDescriptorRanges,
+                              in.DescriptorTable.pDescriptorRanges + in.DescriptorTable.NumDescriptorRanges);
+        }
+        else if (in.ParameterType == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS)
+        {
+            out.constants = in.Constants;
+        }
+        else
+        {
+            out.descriptor = in.Descriptor;
+        }
+        layout.parameters.push_back(std::move(out));
+    }
+    layout.staticSamplers.assign(source.pStaticSamplers, source.pStaticSamplers + source.NumStaticSamplers);
+    return Check(layout, error);
+}
+
+} // namespace
+
+bool ReadRootSignatureDesc(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc, RootSignatureLayout& layout,
+                           std::string& error)
+{
+    layout = {};
+    switch (desc.Version)
+    {
+    case D3D_ROOT_SIGNATURE_VERSION_1_0:
+    {
+        ConvertedDesc converted;
+        return converted.Convert(desc.Desc_1_0, error) &&
+               ReadRootSignatureDesc1_1(converted.Desc(), layout, error);
+    }
+    case D3D_ROOT_SIGNATURE_VERSION_1_1:
+        return ReadRootSignatureDesc1_1(desc.Desc_1_1, layout, error);
+    default:
         error = "root signature version " + std::to_string(desc.Version) + " is not supported";
         return false;
     }
-    return Check(layout, error);
 }
 
 std::vector<std::uint8_t> SerializeRootSignature(const RootSignatureLayout& layout)

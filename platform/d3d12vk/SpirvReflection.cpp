@@ -2,8 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <map>
-#include <set>
 
 namespace d3d12vk
 {
@@ -50,20 +48,6 @@ enum StorageClass : std::uint32_t
     StorageBuffer = 12,
 };
 
-struct Type
-{
-    std::uint32_t op = 0;
-    std::vector<std::uint32_t> operands; // the words after the result id
-};
-
-struct Decorations
-{
-    bool block = false, bufferBlock = false, builtIn = false;
-    bool hasSet = false, hasBinding = false, hasLocation = false;
-    std::uint32_t set = 0, binding = 0, location = 0;
-    std::string semantic;
-};
-
 std::string ReadString(const std::uint32_t* words, std::size_t count)
 {
     std::string text;
@@ -108,6 +92,190 @@ VkImageViewType ViewTypeFor(std::uint32_t dim, bool arrayed)
     default:
         return arrayed ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
     }
+}
+
+// One OpDecorate: the decorations reflection reads, recorded against their target id.
+void ReadDecoration(const std::uint32_t* operands, std::size_t operandCount, SpirvModule& module)
+{
+    SpirvModule::Decorations& d = module.decorations[operands[0]];
+    const std::uint32_t value = operandCount >= 3 ? operands[2] : 0;
+    switch (operands[1])
+    {
+    case Block:
+        d.block = true;
+        break;
+    case BufferBlock:
+        d.bufferBlock = true;
+        break;
+    case BuiltIn:
+        d.builtIn = true;
+        break;
+    case Location:
+        d.hasLocation = true;
+        d.location = value;
+        break;
+    case Binding:
+        d.hasBinding = true;
+        d.binding = value;
+        break;
+    case DescriptorSet:
+        d.hasSet = true;
+        d.set = value;
+        break;
+    default:
+        break;
+    }
+}
+
+// One instruction before the first function. Only the first entry point counts: the shader build
+// makes one per module.
+void ReadDeclaration(std::uint32_t op, const std::uint32_t* operands, std::size_t operandCount,
+                     bool& haveEntry, SpirvModule& module)
+{
+    if (op == OpEntryPoint && operandCount >= 3 && !haveEntry)
+    {
+        haveEntry = true;
+        module.executionModel = operands[0];
+        module.entryPoint = ReadString(operands + 2, operandCount - 2);
+        const std::size_t nameWords = StringWords(operands + 2, operandCount - 2);
+        module.usedIds.insert(operands + 2 + nameWords, operands + operandCount);
+    }
+    else if (op == OpDecorate && operandCount >= 2)
+    {
+        ReadDecoration(operands, operandCount, module);
+    }
+    else if (op == OpDecorateString && operandCount >= 3 && operands[1] == UserSemantic)
+    {
+        module.decorations[operands[0]].semantic = ReadString(operands + 2, operandCount - 2);
+    }
+    else if ((op == OpTypeImage || op == OpTypeSampler || op == OpTypeSampledImage || op == OpTypeArray ||
+              op == OpTypeRuntimeArray || op == OpTypeStruct || op == OpTypePointer) &&
+             operandCount >= 1)
+    {
+        module.types[operands[0]] = {op, std::vector<std::uint32_t>(operands + 1, operands + operandCount)};
+    }
+    else if (op == OpConstant && operandCount >= 3)
+    {
+        module.constants[operands[1]] = operands[2];
+    }
+    else if (op == OpVariable && operandCount >= 3)
+    {
+        module.variables.push_back({operands[1], operands[0], operands[2]});
+    }
+}
+
+bool StageFor(std::uint32_t executionModel, VkShaderStageFlagBits& stage)
+{
+    switch (executionModel)
+    {
+    case 0:
+        stage = VK_SHADER_STAGE_VERTEX_BIT;
+        return true;
+    case 1:
+        stage = VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT;
+        return true;
+    case 2:
+        stage = VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT;
+        return true;
+    case 3:
+        stage = VK_SHADER_STAGE_GEOMETRY_BIT;
+        return true;
+    case 4:
+        stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+        return true;
+    case 5:
+        stage = VK_SHADER_STAGE_COMPUTE_BIT;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsVertexInput(const SpirvModule::Variable& variable, const SpirvModule::Decorations& d,
+                   VkShaderStageFlagBits stage)
+{
+    return variable.storageClass == Input && stage == VK_SHADER_STAGE_VERTEX_BIT && d.hasLocation &&
+           !d.builtIn;
+}
+
+// A bound resource the code uses; declared-only resources need no descriptor.
+bool IsUsedResource(const SpirvModule& module, const SpirvModule::Variable& variable,
+                    const SpirvModule::Decorations& d)
+{
+    const std::uint32_t storage = variable.storageClass;
+    return (storage == UniformConstant || storage == Uniform || storage == StorageBuffer) && d.hasBinding &&
+           module.usedIds.count(variable.id) != 0;
+}
+
+// The type behind a resource variable's pointer, looking through one array level, whose size
+// becomes the binding's descriptor count.
+bool ResourceType(const SpirvModule& module, const SpirvModule::Variable& variable, std::uint32_t& typeId,
+                  std::uint32_t& count, std::string& error)
+{
+    const auto pointer = module.types.find(variable.pointerType);
+    if (pointer == module.types.end() || pointer->second.op != OpTypePointer ||
+        pointer->second.operands.size() < 2)
+    {
+        error = "a SPIR-V resource variable has no pointer type";
+        return false;
+    }
+    typeId = pointer->second.operands[1];
+    auto type = module.types.find(typeId);
+    if (type != module.types.end() &&
+        (type->second.op == OpTypeArray || type->second.op == OpTypeRuntimeArray))
+    {
+        if (type->second.op == OpTypeArray && type->second.operands.size() >= 2)
+        {
+            const auto length = module.constants.find(type->second.operands[1]);
+            count = length != module.constants.end() ? length->second : 1;
+        }
+        typeId = type->second.operands.empty() ? 0 : type->second.operands[0];
+        type = module.types.find(typeId);
+    }
+    if (type == module.types.end())
+    {
+        error = "a SPIR-V resource has a type the layer does not know";
+        return false;
+    }
+    return true;
+}
+
+// The descriptor type (and for images the view type) of a resource of type `typeId`.
+bool DescribeResource(const SpirvModule& module, std::uint32_t typeId, std::uint32_t storage,
+                      SpirvBinding& binding, std::string& error)
+{
+    const SpirvModule::Type& resource = module.types.at(typeId);
+    if (resource.op == OpTypeImage && resource.operands.size() >= 6)
+    {
+        const std::uint32_t dim = resource.operands[1];
+        const bool arrayed = resource.operands[3] != 0;
+        const bool storageImage = resource.operands[5] == 2;
+        if (dim == 5)
+        {
+            binding.type = storageImage ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER
+                                        : VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+        }
+        else
+        {
+            binding.type = storageImage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+            binding.viewType = ViewTypeFor(dim, arrayed);
+        }
+        return true;
+    }
+    if (resource.op == OpTypeSampler)
+    {
+        binding.type = VK_DESCRIPTOR_TYPE_SAMPLER;
+        return true;
+    }
+    if (resource.op == OpTypeStruct)
+    {
+        binding.type = (storage == StorageBuffer || module.DecorationsOf(typeId).bufferBlock)
+                           ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
+                           : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        return true;
+    }
+    error = "a SPIR-V resource is of a kind the layer does not bind (combined image samplers)";
+    return false;
 }
 
 } // namespace
@@ -160,31 +328,31 @@ void SplitSemantic(const std::string& semantic, std::string& name, std::uint32_t
     index = digits < semantic.size() ? static_cast<std::uint32_t>(std::stoul(semantic.substr(digits))) : 0;
 }
 
-bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflection, std::string& error)
+const SpirvModule::Decorations& SpirvModule::DecorationsOf(std::uint32_t id) const
 {
-    reflection = {};
+    static const Decorations none;
+    const auto found = decorations.find(id);
+    return found != decorations.end() ? found->second : none;
+}
+
+bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::string& error)
+{
+    module = {};
     if (!code || size < 20 || size % 4 != 0)
     {
         error = "the shader is not SPIR-V (wrong size)";
         return false;
     }
-    std::vector<std::uint32_t> words(size / 4);
-    std::memcpy(words.data(), code, size);
+    module.words.resize(size / 4);
+    std::memcpy(module.words.data(), code, size);
+    const std::vector<std::uint32_t>& words = module.words;
     if (words[0] != magic)
     {
         error = "the shader is not SPIR-V (no SPIR-V magic number)";
         return false;
     }
-
-    std::map<std::uint32_t, Type> types;
-    std::map<std::uint32_t, std::uint32_t> constants;
-    std::map<std::uint32_t, Decorations> decorations;
-    std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>>
-        variables; // id, (pointer type, class)
-    std::set<std::uint32_t> usedIds;
     bool haveEntry = false;
     bool inFunctions = false;
-
     for (std::size_t at = 5; at < words.size();)
     {
         const std::uint32_t op = words[at] & 0xFFFF;
@@ -196,93 +364,14 @@ bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflectio
         }
         const std::uint32_t* operands = &words[at + 1];
         const std::size_t operandCount = count - 1;
-        if (op == OpFunction)
-        {
-            inFunctions = true;
-        }
+        inFunctions = inFunctions || op == OpFunction;
         if (inFunctions)
         {
-            usedIds.insert(operands, operands + operandCount);
+            module.usedIds.insert(operands, operands + operandCount);
         }
-        else if (op == OpEntryPoint && operandCount >= 3 && !haveEntry)
+        else
         {
-            haveEntry = true;
-            switch (operands[0])
-            {
-            case 0:
-                reflection.stage = VK_SHADER_STAGE_VERTEX_BIT;
-                break;
-            case 1:
-                reflection.stage = VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT;
-                break;
-            case 2:
-                reflection.stage = VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT;
-                break;
-            case 3:
-                reflection.stage = VK_SHADER_STAGE_GEOMETRY_BIT;
-                break;
-            case 4:
-                reflection.stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-                break;
-            case 5:
-                reflection.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-                break;
-            default:
-                error = "the SPIR-V entry point is of an unsupported execution model";
-                return false;
-            }
-            reflection.entryPoint = ReadString(operands + 2, operandCount - 2);
-            const std::size_t nameWords = StringWords(operands + 2, operandCount - 2);
-            usedIds.insert(operands + 2 + nameWords, operands + operandCount);
-        }
-        else if (op == OpDecorate && operandCount >= 2)
-        {
-            Decorations& d = decorations[operands[0]];
-            const std::uint32_t value = operandCount >= 3 ? operands[2] : 0;
-            switch (operands[1])
-            {
-            case Block:
-                d.block = true;
-                break;
-            case BufferBlock:
-                d.bufferBlock = true;
-                break;
-            case BuiltIn:
-                d.builtIn = true;
-                break;
-            case Location:
-                d.hasLocation = true;
-                d.location = value;
-                break;
-            case Binding:
-                d.hasBinding = true;
-                d.binding = value;
-                break;
-            case DescriptorSet:
-                d.hasSet = true;
-                d.set = value;
-                break;
-            default:
-                break;
-            }
-        }
-        else if (op == OpDecorateString && operandCount >= 3 && operands[1] == UserSemantic)
-        {
-            decorations[operands[0]].semantic = ReadString(operands + 2, operandCount - 2);
-        }
-        else if ((op == OpTypeImage || op == OpTypeSampler || op == OpTypeSampledImage || op == OpTypeArray ||
-                  op == OpTypeRuntimeArray || op == OpTypeStruct || op == OpTypePointer) &&
-                 operandCount >= 1)
-        {
-            types[operands[0]] = {op, std::vector<std::uint32_t>(operands + 1, operands + operandCount)};
-        }
-        else if (op == OpConstant && operandCount >= 3)
-        {
-            constants[operands[1]] = operands[2];
-        }
-        else if (op == OpVariable && operandCount >= 3)
-        {
-            variables.push_back({operands[1], {operands[0], operands[2]}});
+            ReadDeclaration(op, operands, operandCount, haveEntry, module);
         }
         at += count;
     }
@@ -291,12 +380,27 @@ bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflectio
         error = "the SPIR-V module has no entry point";
         return false;
     }
+    return true;
+}
 
-    for (const auto& [id, typeAndClass] : variables)
+bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflection, std::string& error)
+{
+    reflection = {};
+    SpirvModule module;
+    if (!ParseSpirv(code, size, module, error))
     {
-        const auto [pointerType, storage] = typeAndClass;
-        const Decorations& d = decorations[id];
-        if (storage == Input && reflection.stage == VK_SHADER_STAGE_VERTEX_BIT && d.hasLocation && !d.builtIn)
+        return false;
+    }
+    if (!StageFor(module.executionModel, reflection.stage))
+    {
+        error = "the SPIR-V entry point is of an unsupported execution model";
+        return false;
+    }
+    reflection.entryPoint = module.entryPoint;
+    for (const SpirvModule::Variable& variable : module.variables)
+    {
+        const SpirvModule::Decorations& d = module.DecorationsOf(variable.id);
+        if (IsVertexInput(variable, d, reflection.stage))
         {
             SpirvInput input;
             input.location = d.location;
@@ -304,70 +408,17 @@ bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflectio
             reflection.inputs.push_back(input);
             continue;
         }
-        if ((storage != UniformConstant && storage != Uniform && storage != StorageBuffer) || !d.hasBinding ||
-            !usedIds.count(id))
+        if (!IsUsedResource(module, variable, d))
         {
             continue;
-        }
-        const auto pointer = types.find(pointerType);
-        if (pointer == types.end() || pointer->second.op != OpTypePointer ||
-            pointer->second.operands.size() < 2)
-        {
-            error = "a SPIR-V resource variable has no pointer type";
-            return false;
         }
         SpirvBinding binding;
         binding.set = d.set;
         binding.binding = d.binding;
-        std::uint32_t typeId = pointer->second.operands[1];
-        auto type = types.find(typeId);
-        if (type != types.end() && (type->second.op == OpTypeArray || type->second.op == OpTypeRuntimeArray))
+        std::uint32_t typeId = 0;
+        if (!ResourceType(module, variable, typeId, binding.count, error) ||
+            !DescribeResource(module, typeId, variable.storageClass, binding, error))
         {
-            if (type->second.op == OpTypeArray && type->second.operands.size() >= 2)
-            {
-                binding.count =
-                    constants.count(type->second.operands[1]) ? constants[type->second.operands[1]] : 1;
-            }
-            typeId = type->second.operands.empty() ? 0 : type->second.operands[0];
-            type = types.find(typeId);
-        }
-        if (type == types.end())
-        {
-            error = "a SPIR-V resource has a type the layer does not know";
-            return false;
-        }
-        const Type& resource = type->second;
-        if (resource.op == OpTypeImage && resource.operands.size() >= 6)
-        {
-            const std::uint32_t dim = resource.operands[1];
-            const bool arrayed = resource.operands[3] != 0;
-            const bool storageImage = resource.operands[5] == 2;
-            if (dim == 5)
-            {
-                binding.type = storageImage ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER
-                                            : VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
-            }
-            else
-            {
-                binding.type =
-                    storageImage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-                binding.viewType = ViewTypeFor(dim, arrayed);
-            }
-        }
-        else if (resource.op == OpTypeSampler)
-        {
-            binding.type = VK_DESCRIPTOR_TYPE_SAMPLER;
-        }
-        else if (resource.op == OpTypeStruct)
-        {
-            const Decorations& structure = decorations[typeId];
-            binding.type = (storage == StorageBuffer || structure.bufferBlock)
-                               ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
-                               : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-        }
-        else
-        {
-            error = "a SPIR-V resource is of a kind the layer does not bind (combined image samplers)";
             return false;
         }
         reflection.bindings.push_back(binding);

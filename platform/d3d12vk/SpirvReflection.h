@@ -4,11 +4,55 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace d3d12vk
 {
+
+// A SPIR-V module read once: its words, its first entry point, and the declarations before the
+// first function, by result id. Reflection reads these tables; a pass that rewrites the module
+// can use the same ones instead of parsing again.
+struct SpirvModule
+{
+    struct Type
+    {
+        std::uint32_t op = 0;
+        std::vector<std::uint32_t> operands; // the words after the result id
+    };
+    struct Decorations
+    {
+        bool block = false, bufferBlock = false, builtIn = false;
+        bool hasSet = false, hasBinding = false, hasLocation = false;
+        std::uint32_t set = 0, binding = 0, location = 0;
+        std::string semantic;
+    };
+    struct Variable
+    {
+        std::uint32_t id = 0;
+        std::uint32_t pointerType = 0;
+        std::uint32_t storageClass = 0;
+    };
+
+    std::vector<std::uint32_t> words;
+    std::uint32_t executionModel = 0;
+    std::string entryPoint;
+    std::map<std::uint32_t, Type> types; // images, samplers, arrays, structs and pointers only
+    std::map<std::uint32_t, std::uint32_t> constants;
+    std::map<std::uint32_t, Decorations> decorations;
+    std::vector<Variable> variables;
+    // Ids the entry point's interface or any function mentions: a resource outside this set is
+    // declared but never used.
+    std::set<std::uint32_t> usedIds;
+
+    // The decorations of `id`, empty ones when it has none.
+    const Decorations& DecorationsOf(std::uint32_t id) const;
+};
+
+// False with a reason when `code` is not a well-formed SPIR-V module with an entry point.
+bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::string& error);
 
 // What the layer needs to know of a shader: its stage, its resources (set, binding, descriptor
 // type, array size, image dimension) and, for vertex shaders, its inputs by HLSL semantic.

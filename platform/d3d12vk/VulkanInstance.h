@@ -21,7 +21,6 @@ public:
     VulkanInstance& operator=(const VulkanInstance&) = delete;
 
     VkInstance Handle() const { return instance; }
-    bool ValidationEnabled() const { return messenger != VK_NULL_HANDLE; }
     bool HasExtension(const char* name) const;
     std::vector<VkPhysicalDevice> PhysicalDevices() const;
 

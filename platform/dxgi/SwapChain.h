@@ -44,9 +44,6 @@ public:
     HRESULT STDMETHODCALLTYPE SetMaximumFrameLatency(UINT maxLatency) override;
     HANDLE STDMETHODCALLTYPE GetFrameLatencyWaitableObject() override { return latencyEvent; }
 
-    // Whether presents reach a window (false on the headless path).
-    bool HasSurface() const { return surface != VK_NULL_HANDLE; }
-
 private:
     SwapChain(IDXGIFactory6* factory, d3d12vk::CommandQueue& queue, SDL_Window* window,
               const DXGI_SWAP_CHAIN_DESC1& desc);

@@ -143,6 +143,71 @@ TEST(RootSignatureFormat, ForeignOrDamagedBlobsAreRefused)
     }
 }
 
+TEST(RootSignatureFormat, Version10DescriptionsTakeVersion10DefaultFlags)
+{
+    CD3DX12_DESCRIPTOR_RANGE ranges[2];
+    ranges[0].Init(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 2, 1, 0, 3);
+    ranges[1].Init(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 4, 0, 1);
+    CD3DX12_ROOT_PARAMETER parameters[3];
+    parameters[0].InitAsConstantBufferView(7, 1, D3D12_SHADER_VISIBILITY_VERTEX);
+    parameters[1].InitAsConstants(6, 1, 2, D3D12_SHADER_VISIBILITY_PIXEL);
+    parameters[2].InitAsDescriptorTable(2, ranges);
+    CD3DX12_STATIC_SAMPLER_DESC sampler(2, D3D12_FILTER_MIN_MAG_MIP_LINEAR);
+    CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC desc;
+    desc.Init_1_0(3, parameters, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
+
+    const d3d12vk::RootSignatureLayout back = RoundTrip(desc);
+    EXPECT_EQ(back.flags, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
+    ASSERT_EQ(back.parameters.size(), 3u);
+    EXPECT_EQ(back.parameters[0].type, D3D12_ROOT_PARAMETER_TYPE_CBV);
+    EXPECT_EQ(back.parameters[0].visibility, D3D12_SHADER_VISIBILITY_VERTEX);
+    EXPECT_EQ(back.parameters[0].descriptor.ShaderRegister, 7u);
+    EXPECT_EQ(back.parameters[0].descriptor.RegisterSpace, 1u);
+    EXPECT_EQ(back.parameters[0].descriptor.Flags, D3D12_ROOT_DESCRIPTOR_FLAG_DATA_VOLATILE);
+    EXPECT_EQ(back.parameters[1].constants.Num32BitValues, 6u);
+    EXPECT_EQ(back.parameters[1].constants.RegisterSpace, 2u);
+    ASSERT_EQ(back.parameters[2].ranges.size(), 2u);
+    for (const D3D12_DESCRIPTOR_RANGE1& range : back.parameters[2].ranges)
+    {
+        EXPECT_EQ(range.Flags, D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE);
+    }
+    EXPECT_EQ(back.parameters[2].ranges[0].NumDescriptors, 2u);
+    EXPECT_EQ(back.parameters[2].ranges[0].OffsetInDescriptorsFromTableStart, 3u);
+    EXPECT_EQ(back.parameters[2].ranges[1].RangeType, D3D12_DESCRIPTOR_RANGE_TYPE_UAV);
+    ASSERT_EQ(back.staticSamplers.size(), 1u);
+    EXPECT_EQ(back.staticSamplers[0].ShaderRegister, 2u);
+    EXPECT_EQ(back.staticSamplers[0].Filter, D3D12_FILTER_MIN_MAG_MIP_LINEAR);
+}
+
+TEST(RootSignatureFormat, Version10DescriptionsWithCountsButNoArraysAreRefused)
+{
+    CD3DX12_ROOT_PARAMETER tableWithoutRanges;
+    tableWithoutRanges.InitAsDescriptorTable(2, nullptr);
+    CD3DX12_ROOT_PARAMETER constants;
+    constants.InitAsConstants(1, 0);
+    struct Case
+    {
+        const char* name;
+        UINT parameterCount;
+        const D3D12_ROOT_PARAMETER* parameters;
+        UINT samplerCount;
+    };
+    const Case cases[] = {
+        {"parameters", 2, nullptr, 0},
+        {"ranges", 1, &tableWithoutRanges, 0},
+        {"static samplers", 1, &constants, 1},
+    };
+    for (const Case& c : cases)
+    {
+        CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC desc;
+        desc.Init_1_0(c.parameterCount, c.parameters, c.samplerCount, nullptr);
+        d3d12vk::RootSignatureLayout layout;
+        std::string error;
+        EXPECT_FALSE(d3d12vk::ReadRootSignatureDesc(desc, layout, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
 TEST(RootSignatureFormat, DescriptionsBeyondTheLimitsAreRefused)
 {
     CD3DX12_ROOT_PARAMETER1 tooManyConstants;
