@@ -87,23 +87,6 @@ std::shared_ptr<Texture> FindCachedTexture(const TextureCacheKey& key)
     return nullptr;
 }
 
-bool IsSRGBMipFormat(DXGI_FORMAT format)
-{
-    switch (format)
-    {
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-    case DXGI_FORMAT_BC1_UNORM_SRGB:
-    case DXGI_FORMAT_BC2_UNORM_SRGB:
-    case DXGI_FORMAT_BC3_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-    case DXGI_FORMAT_BC7_UNORM_SRGB:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 std::shared_ptr<CommandList> CommandList::Create(Device* device, D3D12_COMMAND_LIST_TYPE type)
@@ -468,7 +451,7 @@ void CommandList::GenerateMips(const Texture& texture)
                            (resourceDesc.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) != 0;
     if (directUAV)
     {
-        GenerateMips_UAV(texture, IsSRGBMipFormat(resourceDesc.Format));
+        GenerateMips_UAV(texture, IsSRGB(resourceDesc.Format));
         return;
     }
 
@@ -479,7 +462,7 @@ void CommandList::GenerateMips(const Texture& texture)
     uavDesc.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
     uavDesc.Flags &= ~(D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
     uavDesc.Format = Texture::GetUAVCompatibleFormat(resourceDesc.Format);
-    const bool isSRGB = IsSRGBMipFormat(resourceDesc.Format);
+    const bool isSRGB = IsSRGB(resourceDesc.Format);
     Microsoft::WRL::ComPtr<ID3D12Resource> uavResource;
     const CD3DX12_HEAP_PROPERTIES defaultHeap(D3D12_HEAP_TYPE_DEFAULT);
     ThrowIfFailed(device->GetD3D12Device()->CreateCommittedResource(&defaultHeap, D3D12_HEAP_FLAG_NONE,
