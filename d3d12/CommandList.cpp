@@ -435,36 +435,36 @@ void CommandList::SetPipelineState(PipelineStateObject& pipelineStateObject)
     TrackObject(d3d12PipelineState);
 }
 
-void CommandList::SetGraphicsRootSignature(RootSignature& signature)
+bool CommandList::ChangeRootSignature(RootSignature& signature)
 {
     Microsoft::WRL::ComPtr<ID3D12RootSignature> d3d12RootSignature = signature.GetD3D12RootSignature();
     if (d3d12RootSignature.Get() == rootSignature)
     {
-        return;
+        return false;
     }
     rootSignature = d3d12RootSignature.Get();
     for (const auto& heap : dynamicDescriptorHeaps)
     {
         heap->ParseRootSignature(signature.GetLayout());
     }
-    d3d12CommandList->SetGraphicsRootSignature(rootSignature);
     TrackObject(d3d12RootSignature);
+    return true;
+}
+
+void CommandList::SetGraphicsRootSignature(RootSignature& signature)
+{
+    if (ChangeRootSignature(signature))
+    {
+        d3d12CommandList->SetGraphicsRootSignature(rootSignature);
+    }
 }
 
 void CommandList::SetComputeRootSignature(RootSignature& signature)
 {
-    Microsoft::WRL::ComPtr<ID3D12RootSignature> d3d12RootSignature = signature.GetD3D12RootSignature();
-    if (d3d12RootSignature.Get() == rootSignature)
+    if (ChangeRootSignature(signature))
     {
-        return;
+        d3d12CommandList->SetComputeRootSignature(rootSignature);
     }
-    rootSignature = d3d12RootSignature.Get();
-    for (const auto& heap : dynamicDescriptorHeaps)
-    {
-        heap->ParseRootSignature(signature.GetLayout());
-    }
-    d3d12CommandList->SetComputeRootSignature(rootSignature);
-    TrackObject(d3d12RootSignature);
 }
 
 void CommandList::SetGraphics32BitConstants(uint32_t rootParameterIndex, uint32_t numConstants,
@@ -510,18 +510,26 @@ void CommandList::TransitionSubresources(const Resource& resource, D3D12_RESOURC
     }
 }
 
-void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
-                                        const ShaderResourceView& shaderResourceView,
-                                        D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource,
-                                        UINT numSubresources)
+void CommandList::SetView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
+                          const std::shared_ptr<Resource>& resource, D3D12_CPU_DESCRIPTOR_HANDLE descriptor,
+                          D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource, UINT numSubresources)
 {
-    if (const std::shared_ptr<Resource> resource = shaderResourceView.GetResource())
+    if (resource)
     {
         TransitionSubresources(*resource, stateAfter, firstSubresource, numSubresources);
         TrackResource(*resource);
     }
     StageDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, rootParameterIndex, descriptorOffset, 1,
-                     shaderResourceView.GetDescriptorHandle());
+                     descriptor);
+}
+
+void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
+                                        const ShaderResourceView& shaderResourceView,
+                                        D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource,
+                                        UINT numSubresources)
+{
+    SetView(rootParameterIndex, descriptorOffset, shaderResourceView.GetResource(),
+            shaderResourceView.GetDescriptorHandle(), stateAfter, firstSubresource, numSubresources);
 }
 
 void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
@@ -541,13 +549,8 @@ void CommandList::SetUnorderedAccessView(uint32_t rootParameterIndex, uint32_t d
                                          D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource,
                                          UINT numSubresources)
 {
-    if (const std::shared_ptr<Resource> resource = unorderedAccessView.GetResource())
-    {
-        TransitionSubresources(*resource, stateAfter, firstSubresource, numSubresources);
-        TrackResource(*resource);
-    }
-    StageDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, rootParameterIndex, descriptorOffset, 1,
-                     unorderedAccessView.GetDescriptorHandle());
+    SetView(rootParameterIndex, descriptorOffset, unorderedAccessView.GetResource(),
+            unorderedAccessView.GetDescriptorHandle(), stateAfter, firstSubresource, numSubresources);
 }
 
 void CommandList::StageDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE heapType, uint32_t rootParameterIndex,
