@@ -1,5 +1,7 @@
 #include "d3d12/AdapterChoice.h"
 
+#include "d3d12/AdapterData.h"
+
 int ChooseAdapter(const std::vector<AdapterFacts>& adapters)
 {
     int chosen = -1;
@@ -25,4 +27,17 @@ int ChooseAdapter(const std::vector<AdapterFacts>& adapters)
         }
     }
     return -1;
+}
+
+std::shared_ptr<AdapterData> ChooseAdapter(const std::vector<std::shared_ptr<AdapterData>>& adapters)
+{
+    std::vector<AdapterFacts> facts;
+    facts.reserve(adapters.size());
+    for (const std::shared_ptr<AdapterData>& adapter : adapters)
+    {
+        facts.push_back(
+            {adapter->isHardware, adapter->dedicatedVideoMemory, adapter->supportsFeatureLevel12_1});
+    }
+    const int chosen = ChooseAdapter(facts);
+    return chosen < 0 ? nullptr : adapters[chosen];
 }

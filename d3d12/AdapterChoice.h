@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class AdapterData;
 
 // The facts about an adapter that decide whether the renderer runs on it.
 struct AdapterFacts
@@ -17,3 +20,6 @@ struct AdapterFacts
 // memory (the earlier one on ties; none without dedicated memory). Without one, the first
 // software adapter supporting 12_1 stands in, so the program runs on machines without a GPU.
 int ChooseAdapter(const std::vector<AdapterFacts>& adapters);
+
+// The same choice among enumerated adapters; empty when none qualifies.
+std::shared_ptr<AdapterData> ChooseAdapter(const std::vector<std::shared_ptr<AdapterData>>& adapters);

@@ -15,24 +15,17 @@
 #include "d3d12/ShaderResourceView.h"
 #include "d3d12/StructuredBuffer.h"
 #include "d3d12/Texture.h"
+#include "d3d12/TextureLoader.h"
 #include "d3d12/ThrowIfFailed.h"
 #include "d3d12/UnorderedAccessView.h"
 #include "d3d12/UploadBuffer.h"
 #include "d3d12/VertexBuffer.h"
-#include "image/DdsReader.h"
 #include "image/FormatUtil.h"
-#include "image/HdrReader.h"
-#include "image/CodecReader.h"
-#include "image/ScratchImage.h"
-#include "image/TgaReader.h"
 
 #include <directx/d3dx12.h>
 #include <dxguids/dxguids.h>
 
 #include <cstring>
-#include <filesystem>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -50,59 +43,6 @@ class MakeUploadBuffer : public UploadBuffer
 public:
     MakeUploadBuffer(Device* device, size_t pageSize) : UploadBuffer(device, pageSize) {}
 };
-
-class MakeTexture : public Texture
-{
-public:
-    MakeTexture(Device* device, Microsoft::WRL::ComPtr<ID3D12Resource> resource)
-        : Texture(device, std::move(resource))
-    {
-    }
-};
-
-// Loaded files by device and exact name. An entry refers to the textures made from it, not to
-// the resource itself: once the last of them is gone the resource may be released, and a later
-// load reads the file again instead of reusing a released resource.
-using TextureCacheKey = std::pair<const Device*, std::wstring>;
-std::map<TextureCacheKey, std::vector<std::weak_ptr<Texture>>> textureCache;
-std::mutex textureCacheMutex;
-
-std::shared_ptr<Texture> FindCachedTexture(const TextureCacheKey& key)
-{
-    const auto it = textureCache.find(key);
-    if (it == textureCache.end())
-    {
-        return nullptr;
-    }
-    std::vector<std::weak_ptr<Texture>>& textures = it->second;
-    std::erase_if(textures, [](const std::weak_ptr<Texture>& texture) { return texture.expired(); });
-    for (const std::weak_ptr<Texture>& weak : textures)
-    {
-        if (std::shared_ptr<Texture> texture = weak.lock())
-        {
-            return texture;
-        }
-    }
-    textureCache.erase(it);
-    return nullptr;
-}
-
-bool IsSRGBMipFormat(DXGI_FORMAT format)
-{
-    switch (format)
-    {
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-    case DXGI_FORMAT_BC1_UNORM_SRGB:
-    case DXGI_FORMAT_BC2_UNORM_SRGB:
-    case DXGI_FORMAT_BC3_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-    case DXGI_FORMAT_BC7_UNORM_SRGB:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -338,100 +278,7 @@ void CommandList::CopyTextureSubresource(const Texture& texture, uint32_t firstS
 
 std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fileName, bool sRGB)
 {
-    const std::filesystem::path filePath(fileName);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(filePath, error))
-    {
-        throw std::runtime_error("File not found.");
-    }
-
-    std::lock_guard lock(textureCacheMutex);
-    const TextureCacheKey key(device, fileName);
-    if (const std::shared_ptr<Texture> cached = FindCachedTexture(key))
-    {
-        return std::make_shared<MakeTexture>(device, cached->GetD3D12Resource());
-    }
-
-    TexMetadata metadata;
-    ScratchImage scratchImage;
-    const std::wstring extension = filePath.extension().wstring();
-    if (extension == L".dds")
-    {
-        ThrowIfFailed(LoadFromDDSFile(fileName.c_str(), DDS_FLAGS_FORCE_RGB, &metadata, scratchImage));
-    }
-    else if (extension == L".hdr")
-    {
-        ThrowIfFailed(LoadFromHDRFile(fileName.c_str(), &metadata, scratchImage));
-    }
-    else if (extension == L".tga")
-    {
-        ThrowIfFailed(LoadFromTGAFile(fileName.c_str(), TGA_FLAGS_NONE, &metadata, scratchImage));
-    }
-    else
-    {
-        ThrowIfFailed(LoadFromWICFile(fileName.c_str(), WIC_FLAGS_FORCE_RGB | WIC_FLAGS_IGNORE_SRGB,
-                                      &metadata, scratchImage));
-    }
-    if (sRGB)
-    {
-        metadata.format = MakeSRGB(metadata.format);
-    }
-
-    D3D12_RESOURCE_DESC textureDesc = {};
-    switch (metadata.dimension)
-    {
-    case TEX_DIMENSION_TEXTURE1D:
-        textureDesc = CD3DX12_RESOURCE_DESC::Tex1D(metadata.format, metadata.width,
-                                                   static_cast<UINT16>(metadata.arraySize));
-        break;
-    case TEX_DIMENSION_TEXTURE2D:
-        textureDesc =
-            CD3DX12_RESOURCE_DESC::Tex2D(metadata.format, metadata.width, static_cast<UINT>(metadata.height),
-                                         static_cast<UINT16>(metadata.arraySize));
-        break;
-    case TEX_DIMENSION_TEXTURE3D:
-        textureDesc =
-            CD3DX12_RESOURCE_DESC::Tex3D(metadata.format, metadata.width, static_cast<UINT>(metadata.height),
-                                         static_cast<UINT16>(metadata.depth));
-        break;
-    default:
-        throw std::runtime_error("Invalid texture dimension.");
-    }
-    // Mip levels 0: the platform makes the full chain, which GenerateMips fills below.
-    textureDesc.MipLevels = 0;
-
-    Microsoft::WRL::ComPtr<ID3D12Resource> textureResource;
-    const CD3DX12_HEAP_PROPERTIES defaultHeap(D3D12_HEAP_TYPE_DEFAULT);
-    ThrowIfFailed(device->GetD3D12Device()->CreateCommittedResource(&defaultHeap, D3D12_HEAP_FLAG_NONE,
-                                                                    &textureDesc, D3D12_RESOURCE_STATE_COMMON,
-                                                                    nullptr, IID_PPV_ARGS(&textureResource)));
-    auto texture = std::make_shared<MakeTexture>(device, textureResource);
-    texture->SetName(fileName);
-    ResourceStateTracker::AddGlobalResourceState(textureResource.Get(), D3D12_RESOURCE_STATE_COMMON);
-
-    const Image* images = scratchImage.GetImages();
-    const size_t imageCount = scratchImage.GetImageCount();
-    const UINT16 mipLevels = textureResource->GetDesc().MipLevels;
-    // The file may hold more levels than the chain of its size, or images the resource has no
-    // subresource for; only the subresources that exist are uploaded.
-    const size_t subresourceCount = static_cast<size_t>(mipLevels) * textureDesc.DepthOrArraySize;
-    std::vector<D3D12_SUBRESOURCE_DATA> subresources;
-    for (size_t i = 0; i < imageCount && subresources.size() < subresourceCount; ++i)
-    {
-        D3D12_SUBRESOURCE_DATA& subresource = subresources.emplace_back();
-        subresource.pData = images[i].pixels;
-        subresource.RowPitch = static_cast<LONG_PTR>(images[i].rowPitch);
-        subresource.SlicePitch = static_cast<LONG_PTR>(images[i].slicePitch);
-    }
-    CopyTextureSubresource(*texture, 0, static_cast<uint32_t>(subresources.size()), subresources.data());
-
-    if (subresources.size() < mipLevels)
-    {
-        GenerateMips(*texture);
-    }
-
-    textureCache[key].push_back(texture);
-    return texture;
+    return TextureLoader::Load(*this, fileName, sRGB);
 }
 
 void CommandList::GenerateMips(const Texture& texture)
@@ -468,7 +315,7 @@ void CommandList::GenerateMips(const Texture& texture)
                            (resourceDesc.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) != 0;
     if (directUAV)
     {
-        GenerateMips_UAV(texture, IsSRGBMipFormat(resourceDesc.Format));
+        GenerateMips_UAV(texture, IsSRGB(resourceDesc.Format));
         return;
     }
 
@@ -479,7 +326,7 @@ void CommandList::GenerateMips(const Texture& texture)
     uavDesc.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
     uavDesc.Flags &= ~(D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
     uavDesc.Format = Texture::GetUAVCompatibleFormat(resourceDesc.Format);
-    const bool isSRGB = IsSRGBMipFormat(resourceDesc.Format);
+    const bool isSRGB = IsSRGB(resourceDesc.Format);
     Microsoft::WRL::ComPtr<ID3D12Resource> uavResource;
     const CD3DX12_HEAP_PROPERTIES defaultHeap(D3D12_HEAP_TYPE_DEFAULT);
     ThrowIfFailed(device->GetD3D12Device()->CreateCommittedResource(&defaultHeap, D3D12_HEAP_FLAG_NONE,
@@ -489,7 +336,7 @@ void CommandList::GenerateMips(const Texture& texture)
     TrackObject(uavResource);
 
     CopyResource(uavResource, d3d12Resource);
-    const auto uavTexture = std::make_shared<MakeTexture>(device, uavResource);
+    const auto uavTexture = device->CreateTexture(uavResource);
     GenerateMips_UAV(*uavTexture, isSRGB);
     CopyResource(d3d12Resource, uavResource);
 }
@@ -515,7 +362,7 @@ void CommandList::GenerateMips_UAV(const Texture& texture, bool isSRGB)
     srvDesc.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
     srvDesc.Texture2D.MipLevels = resourceDesc.MipLevels;
     // The views hold the texture; the texture object itself stays the caller's.
-    const std::shared_ptr<Texture> viewedTexture = std::make_shared<MakeTexture>(device, resource);
+    const std::shared_ptr<Texture> viewedTexture = device->CreateTexture(resource);
     const auto srv = device->CreateShaderResourceView(viewedTexture, &srvDesc);
 
     for (const GenerateMipsPass& pass :
@@ -588,36 +435,36 @@ void CommandList::SetPipelineState(PipelineStateObject& pipelineStateObject)
     TrackObject(d3d12PipelineState);
 }
 
-void CommandList::SetGraphicsRootSignature(RootSignature& signature)
+bool CommandList::ChangeRootSignature(RootSignature& signature)
 {
     Microsoft::WRL::ComPtr<ID3D12RootSignature> d3d12RootSignature = signature.GetD3D12RootSignature();
     if (d3d12RootSignature.Get() == rootSignature)
     {
-        return;
+        return false;
     }
     rootSignature = d3d12RootSignature.Get();
     for (const auto& heap : dynamicDescriptorHeaps)
     {
         heap->ParseRootSignature(signature.GetLayout());
     }
-    d3d12CommandList->SetGraphicsRootSignature(rootSignature);
     TrackObject(d3d12RootSignature);
+    return true;
+}
+
+void CommandList::SetGraphicsRootSignature(RootSignature& signature)
+{
+    if (ChangeRootSignature(signature))
+    {
+        d3d12CommandList->SetGraphicsRootSignature(rootSignature);
+    }
 }
 
 void CommandList::SetComputeRootSignature(RootSignature& signature)
 {
-    Microsoft::WRL::ComPtr<ID3D12RootSignature> d3d12RootSignature = signature.GetD3D12RootSignature();
-    if (d3d12RootSignature.Get() == rootSignature)
+    if (ChangeRootSignature(signature))
     {
-        return;
+        d3d12CommandList->SetComputeRootSignature(rootSignature);
     }
-    rootSignature = d3d12RootSignature.Get();
-    for (const auto& heap : dynamicDescriptorHeaps)
-    {
-        heap->ParseRootSignature(signature.GetLayout());
-    }
-    d3d12CommandList->SetComputeRootSignature(rootSignature);
-    TrackObject(d3d12RootSignature);
 }
 
 void CommandList::SetGraphics32BitConstants(uint32_t rootParameterIndex, uint32_t numConstants,
@@ -663,18 +510,26 @@ void CommandList::TransitionSubresources(const Resource& resource, D3D12_RESOURC
     }
 }
 
-void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
-                                        const ShaderResourceView& shaderResourceView,
-                                        D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource,
-                                        UINT numSubresources)
+void CommandList::SetView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
+                          const std::shared_ptr<Resource>& resource, D3D12_CPU_DESCRIPTOR_HANDLE descriptor,
+                          D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource, UINT numSubresources)
 {
-    if (const std::shared_ptr<Resource> resource = shaderResourceView.GetResource())
+    if (resource)
     {
         TransitionSubresources(*resource, stateAfter, firstSubresource, numSubresources);
         TrackResource(*resource);
     }
     StageDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, rootParameterIndex, descriptorOffset, 1,
-                     shaderResourceView.GetDescriptorHandle());
+                     descriptor);
+}
+
+void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
+                                        const ShaderResourceView& shaderResourceView,
+                                        D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource,
+                                        UINT numSubresources)
+{
+    SetView(rootParameterIndex, descriptorOffset, shaderResourceView.GetResource(),
+            shaderResourceView.GetDescriptorHandle(), stateAfter, firstSubresource, numSubresources);
 }
 
 void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
@@ -694,13 +549,8 @@ void CommandList::SetUnorderedAccessView(uint32_t rootParameterIndex, uint32_t d
                                          D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource,
                                          UINT numSubresources)
 {
-    if (const std::shared_ptr<Resource> resource = unorderedAccessView.GetResource())
-    {
-        TransitionSubresources(*resource, stateAfter, firstSubresource, numSubresources);
-        TrackResource(*resource);
-    }
-    StageDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, rootParameterIndex, descriptorOffset, 1,
-                     unorderedAccessView.GetDescriptorHandle());
+    SetView(rootParameterIndex, descriptorOffset, unorderedAccessView.GetResource(),
+            unorderedAccessView.GetDescriptorHandle(), stateAfter, firstSubresource, numSubresources);
 }
 
 void CommandList::StageDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE heapType, uint32_t rootParameterIndex,

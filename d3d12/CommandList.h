@@ -166,6 +166,12 @@ private:
     // One transition for all subresources, or one per subresource of [first, first + count).
     void TransitionSubresources(const Resource& resource, D3D12_RESOURCE_STATES stateAfter,
                                 UINT firstSubresource, UINT numSubresources);
+    // Transitions and keeps the view's resource, when it has one, and stages its descriptor.
+    void SetView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
+                 const std::shared_ptr<Resource>& resource, D3D12_CPU_DESCRIPTOR_HANDLE descriptor,
+                 D3D12_RESOURCE_STATES stateAfter, UINT firstSubresource, UINT numSubresources);
+    // Makes the signature current and lays out the descriptor heaps for it; false when it already was.
+    bool ChangeRootSignature(RootSignature& signature);
     Microsoft::WRL::ComPtr<ID3D12Resource> CopyBuffer(size_t bufferSize, const void* bufferData,
                                                       D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE);
 

@@ -37,18 +37,11 @@ bool D3DRenderer12::Initialize(std::shared_ptr<IWindow> windowSurface)
     adapterReader = std::make_shared<AdapterReader>(DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, false);
     adapterReader->ReadAdapters();
 
-    std::vector<AdapterFacts> facts;
-    for (const std::shared_ptr<AdapterData>& candidate : adapterReader->GetAdapters())
-    {
-        facts.push_back(
-            {candidate->isHardware, candidate->dedicatedVideoMemory, candidate->supportsFeatureLevel12_1});
-    }
-    const int chosen = ChooseAdapter(facts);
-    if (chosen < 0)
+    adapter = ChooseAdapter(adapterReader->GetAdapters());
+    if (!adapter)
     {
         throw std::runtime_error("No graphics adapter supports Direct3D feature level 12_1.");
     }
-    adapter = adapterReader->GetAdapters()[chosen];
 
     device = Device::Create(adapter->adapter.Get(), adapter);
     swapChain = SwapChain::Create(device.get(), window->GetHwnd(), backBufferFormat);

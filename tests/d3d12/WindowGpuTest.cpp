@@ -29,15 +29,8 @@ protected:
         device.reset();
         adapterReader = std::make_unique<AdapterReader>(DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, false);
         adapterReader->ReadAdapters();
-        std::vector<AdapterFacts> facts;
-        for (const auto& adapter : adapterReader->GetAdapters())
-        {
-            facts.push_back(
-                {adapter->isHardware, adapter->dedicatedVideoMemory, adapter->supportsFeatureLevel12_1});
-        }
-        const int chosen = ChooseAdapter(facts);
-        ASSERT_GE(chosen, 0);
-        const auto& adapter = adapterReader->GetAdapters()[chosen];
+        const std::shared_ptr<AdapterData> adapter = ChooseAdapter(adapterReader->GetAdapters());
+        ASSERT_NE(adapter, nullptr);
         device = Device::Create(adapter->adapter.Get(), adapter);
 
         sdlWindow = SDL_CreateWindow("Skyvale", 0, 0, 64, 48, SDL_WINDOW_VULKAN | SDL_WINDOW_BORDERLESS);

@@ -1,5 +1,6 @@
 #include "image/CodecReader.h"
 #include "image/ImageErrors.h"
+#include "tests/image/LoadedImage.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,18 +16,10 @@
 
 namespace
 {
-struct Loaded
-{
-    HRESULT hr = E_FAIL;
-    TexMetadata metadata;
-    ScratchImage image;
-};
-
 Loaded Load(const std::vector<uint8_t>& file, WIC_FLAGS flags)
 {
-    Loaded out;
-    out.hr = LoadFromWICMemory(file.data(), file.size(), flags, &out.metadata, out.image);
-    return out;
+    // Through a lambda: the entry point's trailing default argument is lost on a function pointer.
+    return LoadWith([](auto&&... args) { return LoadFromWICMemory(args...); }, file, flags);
 }
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path)

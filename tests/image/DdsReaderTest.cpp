@@ -2,6 +2,7 @@
 #include "image/FormatUtil.h"
 #include "image/ImageErrors.h"
 #include "tests/image/ImageFixtures.h"
+#include "tests/image/LoadedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,9 @@ using namespace fixtures;
 
 namespace
 {
-struct Loaded
-{
-    HRESULT hr = E_FAIL;
-    TexMetadata metadata;
-    ScratchImage image;
-};
-
 Loaded Load(const std::vector<uint8_t>& file, DDS_FLAGS flags = DDS_FLAGS_NONE)
 {
-    Loaded out;
-    out.hr = LoadFromDDSMemory(file.data(), file.size(), flags, &out.metadata, out.image);
-    return out;
+    return LoadWith(LoadFromDDSMemory, file, flags);
 }
 
 std::vector<uint8_t> Bytes(const Image& image)

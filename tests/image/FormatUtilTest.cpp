@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace
 {
@@ -79,6 +80,19 @@ TEST(FormatUtil, MakeSRGBMapsOnlyUnormColourFormatsWithAnSRGBForm)
         EXPECT_EQ(MakeSRGB(fmt), want) << "format " << f;
         EXPECT_EQ(IsSRGB(MakeSRGB(fmt)), found != mapped.end() || IsSRGB(fmt)) << "format " << f;
         EXPECT_EQ(BitsPerPixel(MakeSRGB(fmt)), BitsPerPixel(fmt)) << "format " << f;
+    }
+}
+
+// The mip generator decodes and re-encodes exactly these formats; any other one it treats as linear.
+TEST(FormatUtil, IsSRGBExactlyForTheSevenSRGBFormats)
+{
+    const std::set<int> srgb = {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, DXGI_FORMAT_BC1_UNORM_SRGB,
+                                DXGI_FORMAT_BC2_UNORM_SRGB,      DXGI_FORMAT_BC3_UNORM_SRGB,
+                                DXGI_FORMAT_B8G8R8A8_UNORM_SRGB, DXGI_FORMAT_B8G8R8X8_UNORM_SRGB,
+                                DXGI_FORMAT_BC7_UNORM_SRGB};
+    for (int f = 0; f <= 255; ++f)
+    {
+        EXPECT_EQ(IsSRGB(static_cast<DXGI_FORMAT>(f)), srgb.contains(f)) << "format " << f;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "image/HdrReader.h"
 #include "image/ImageErrors.h"
 #include "tests/image/ImageFixtures.h"
+#include "tests/image/LoadedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,9 @@ using namespace fixtures;
 
 namespace
 {
-struct Loaded
-{
-    HRESULT hr = E_FAIL;
-    TexMetadata metadata;
-    ScratchImage image;
-};
-
 Loaded Load(const std::vector<uint8_t>& file)
 {
-    Loaded out;
-    out.hr = LoadFromHDRMemory(file.data(), file.size(), &out.metadata, out.image);
-    return out;
+    return LoadWith(LoadFromHDRMemory, file);
 }
 
 const float* Texel(const Loaded& loaded, size_t x, size_t y)

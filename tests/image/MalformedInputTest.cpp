@@ -6,6 +6,7 @@
 #include "image/ImageErrors.h"
 #include "image/TgaReader.h"
 #include "tests/image/ImageFixtures.h"
+#include "tests/image/fuzz/ReadPromise.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,21 @@ using namespace fixtures;
 
 namespace
 {
-using Reader = std::function<HRESULT(const std::vector<uint8_t>&, ScratchImage&)>;
+using Reader = std::function<HRESULT(const std::vector<uint8_t>&, TexMetadata*, ScratchImage&)>;
 
-HRESULT ReadDds(const std::vector<uint8_t>& f, ScratchImage& image)
+HRESULT ReadDds(const std::vector<uint8_t>& f, TexMetadata* metadata, ScratchImage& image)
 {
-    return LoadFromDDSMemory(f.data(), f.size(), DDS_FLAGS_FORCE_RGB, nullptr, image);
+    return LoadFromDDSMemory(f.data(), f.size(), DDS_FLAGS_FORCE_RGB, metadata, image);
 }
 
-HRESULT ReadTga(const std::vector<uint8_t>& f, ScratchImage& image)
+HRESULT ReadTga(const std::vector<uint8_t>& f, TexMetadata* metadata, ScratchImage& image)
 {
-    return LoadFromTGAMemory(f.data(), f.size(), TGA_FLAGS_NONE, nullptr, image);
+    return LoadFromTGAMemory(f.data(), f.size(), TGA_FLAGS_NONE, metadata, image);
 }
 
-HRESULT ReadHdr(const std::vector<uint8_t>& f, ScratchImage& image)
+HRESULT ReadHdr(const std::vector<uint8_t>& f, TexMetadata* metadata, ScratchImage& image)
 {
-    return LoadFromHDRMemory(f.data(), f.size(), nullptr, image);
+    return LoadFromHDRMemory(f.data(), f.size(), metadata, image);
 }
 
 struct BadFile
@@ -48,7 +49,7 @@ void ExpectRefused(const Reader& read, const BadFile& c)
 {
     ScratchImage image;
     ASSERT_EQ(image.Initialize2D(DXGI_FORMAT_R8_UNORM, 2, 2, 1, 1), S_OK);
-    EXPECT_EQ(read(c.file, image), c.expected) << c.what << ": " << GetLastImageError();
+    EXPECT_EQ(read(c.file, nullptr, image), c.expected) << c.what << ": " << GetLastImageError();
     EXPECT_FALSE(GetLastImageError().empty()) << c.what;
     EXPECT_EQ(image.GetImageCount(), 0u) << c.what << ": a failed read leaves no image behind";
     EXPECT_EQ(image.GetPixels(), nullptr) << c.what;
@@ -58,11 +59,11 @@ void ExpectRefused(const Reader& read, const BadFile& c)
 void ExpectEveryPrefixRefused(const Reader& read, const std::vector<uint8_t>& whole, const char* what)
 {
     ScratchImage image;
-    ASSERT_EQ(read(whole, image), S_OK) << what << ": " << GetLastImageError();
+    ASSERT_EQ(read(whole, nullptr, image), S_OK) << what << ": " << GetLastImageError();
     for (size_t length = 0; length < whole.size(); ++length)
     {
         const std::vector<uint8_t> prefix(whole.begin(), whole.begin() + length);
-        EXPECT_TRUE(FAILED(read(prefix, image))) << what << " cut to " << length << " bytes";
+        EXPECT_TRUE(FAILED(read(prefix, nullptr, image))) << what << " cut to " << length << " bytes";
         EXPECT_EQ(image.GetImageCount(), 0u);
     }
 }
@@ -299,8 +300,8 @@ TEST(MalformedInput, HdrLiesAndTruncationsAreRefused)
     ExpectEveryPrefixRefused(ReadHdr, MakeHdr("-Y 1 +X 40", EncodeHdrRleScanline(rgbe)), "RLE scanline");
 }
 
-// Files under tests/data/image/replay/<dds|tga|hdr>/: whatever they hold, the reader must come back
-// with either a whole image or a named failure.
+// Files under tests/data/image/replay/<dds|tga|hdr>/: whatever they hold, the reader must keep the
+// promise the fuzzers check.
 TEST(MalformedInput, ReplayKeptInputs)
 {
     const std::filesystem::path root = std::filesystem::path(SKYVALE_TEST_DATA_DIR) / "image" / "replay";
@@ -314,12 +315,10 @@ TEST(MalformedInput, ReplayKeptInputs)
             std::ifstream in(entry.path(), std::ios::binary);
             const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                              std::istreambuf_iterator<char>());
+            TexMetadata metadata;
             ScratchImage image;
-            const HRESULT hr = read(bytes, image);
-            if (SUCCEEDED(hr))
-                EXPECT_GT(image.GetImageCount(), 0u) << entry.path();
-            else
-                EXPECT_FALSE(GetLastImageError().empty()) << entry.path();
+            const HRESULT hr = read(bytes, &metadata, image);
+            EXPECT_STREQ(BrokenReadPromise(hr, metadata, image), nullptr) << entry.path();
             ++replayed;
         }
     }

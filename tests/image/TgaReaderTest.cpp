@@ -1,6 +1,7 @@
 #include "image/ImageErrors.h"
 #include "image/TgaReader.h"
 #include "tests/image/ImageFixtures.h"
+#include "tests/image/LoadedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,9 @@ using namespace fixtures;
 
 namespace
 {
-struct Loaded
-{
-    HRESULT hr = E_FAIL;
-    TexMetadata metadata;
-    ScratchImage image;
-};
-
 Loaded Load(const std::vector<uint8_t>& file)
 {
-    Loaded out;
-    out.hr = LoadFromTGAMemory(file.data(), file.size(), TGA_FLAGS_NONE, &out.metadata, out.image);
-    return out;
+    return LoadWith(LoadFromTGAMemory, file, TGA_FLAGS_NONE);
 }
 
 std::vector<uint8_t> Pixels(const Loaded& loaded)

@@ -2,27 +2,20 @@
 // sRGB chunk walk) in front of SDL2_image; any input must give a whole image or a failure with a
 // reason.
 #include "image/CodecReader.h"
-#include "image/ImageErrors.h"
+#include "tests/image/fuzz/ReadPromise.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = (SetImageErrorsToStderr(false), true);
-    (void)quiet;
+    SilenceImageErrors();
     TexMetadata metadata;
     ScratchImage image;
     const HRESULT hr = LoadFromWICMemory(data, size, WIC_FLAGS_FORCE_RGB, &metadata, image);
-    if (FAILED(hr))
-    {
-        if (GetLastImageError().empty() || image.GetImageCount() != 0)
-            std::abort();
-        return 0;
-    }
-    if (image.GetImageCount() != 1 || image.GetMetadata().width != metadata.width)
+    AbortOnBrokenReadPromise(hr, metadata, image);
+    // The platform codecs decode one image per file.
+    if (SUCCEEDED(hr) && image.GetImageCount() != 1)
         std::abort();
-    const volatile uint8_t last = image.GetPixels()[image.GetPixelsSize() - 1];
-    (void)last;
     return 0;
 }
