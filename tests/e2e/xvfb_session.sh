@@ -50,3 +50,11 @@ make_run_folder() {
     printf '%s\n' "$settings" > "$folder/application_options.xml"
     echo "$folder"
 }
+
+# A copy of the whole run folder the executable lives in, for a test that changes files in it.
+make_full_run_folder() {
+    local executable=$1 folder
+    folder=$(mktemp -d)
+    cp -r "$(dirname "$executable")/." "$folder"
+    echo "$folder"
+}
