@@ -70,6 +70,7 @@ bool Application::Run(const WindowSource& currentWindow)
     }
     // Frames come from paint messages, which keep coming while the window is registered and visible;
     // once they stop the queue runs empty and the loop ends. The quit message ends it earlier.
+    m_exitCode = 0;
     for (;;)
     {
         const std::shared_ptr<WindowSurface> window = currentWindow();
