@@ -69,12 +69,18 @@ bool Application::Run(const WindowSource& currentWindow)
         SetFocus(handle);
     }
     // Frames come from paint messages, which keep coming while the window is registered and visible;
-    // once they stop the queue runs empty and the loop ends.
+    // once they stop the queue runs empty and the loop ends. The quit message ends it earlier.
+    m_exitCode = 0;
     for (;;)
     {
         const std::shared_ptr<WindowSurface> window = currentWindow();
-        if (!window || !window->PumpMessage())
+        if (!window)
             break;
+        if (!window->PumpMessage())
+        {
+            m_exitCode = window->GetQuitCode().value_or(0);
+            break;
+        }
     }
     return true;
 }

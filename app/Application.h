@@ -35,8 +35,10 @@ public:
     bool Init(const ApplicationOptions& options);
 
     // Shows the window, brings it to the front with the keyboard focus, then pumps one message per
-    // turn until the window's queue is empty or holds the quit message. Always true.
+    // turn until the queue is empty or holds the quit message. Always true.
     bool Run(const WindowSource& currentWindow);
+    // The exit code of the quit message the loop ended on; 0 when the loop ended on an empty queue.
+    int GetExitCode() const { return m_exitCode; }
 
     // The frame every paint message renders after the update tick.
     void SetFrameRenderer(FrameRenderer renderer) { m_frameRenderer = std::move(renderer); }
@@ -60,4 +62,5 @@ private:
     std::unique_ptr<EventManager> m_eventManager;
     ApplicationOptions m_options;
     FrameRenderer m_frameRenderer;
+    int m_exitCode = 0;
 };

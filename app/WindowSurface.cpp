@@ -211,12 +211,19 @@ void WindowSurface::OnOSMessage(HWND window, UINT message, WPARAM wParam, LPARAM
 
 bool WindowSurface::PumpMessage()
 {
+    m_quitCode.reset();
     MSG msg{};
-    if (!PeekMessageW(&msg, m_hwnd, 0, 0, PM_REMOVE))
+    // No window filter: the quit message belongs to the thread, and a filtered peek never sees it.
+    if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
         return false;
+    if (msg.message == WM_QUIT)
+    {
+        m_quitCode = static_cast<int>(msg.wParam);
+        return false;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-    return msg.message != WM_QUIT;
+    return true;
 }
 
 std::shared_ptr<WindowSurface> CreateWindowSurface(const WindowDescription& description)

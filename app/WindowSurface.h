@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The program's one native window: it registers the window class, creates the window, pumps the
@@ -39,9 +40,12 @@ public:
     virtual bool Create(const WindowDescription& description);
     virtual void RegisterEventTypes();
     virtual void OnOSMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    // Takes one message of this window off the queue and dispatches it. False when the queue holds
-    // nothing for the window or the message was the quit message: the main loop then ends.
+    // Takes the next message off the thread's queue (this window's messages and the thread's quit
+    // message) and dispatches it. False when the queue is empty or the message was the quit message:
+    // the main loop then ends.
     virtual bool PumpMessage();
+    // The exit code of the quit message when the latest pump took it; empty otherwise.
+    std::optional<int> GetQuitCode() const { return m_quitCode; }
 
     HWND GetHwnd() const override { return m_hwnd; }
     HINSTANCE GetModuleInstance() const { return m_moduleInstance; }
@@ -67,6 +71,7 @@ private:
     bool m_fullScreen = false;
     bool m_minimized = false;
     bool m_maximized = false;
+    std::optional<int> m_quitCode;
 };
 
 // Creates the window and registers the surface in the window registry under its handle and title;

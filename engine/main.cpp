@@ -13,8 +13,9 @@
 namespace
 {
 // Exit codes: 0 after a normal run (escape, closing the window, the timed close); 1 when the
-// engine could not start (no SSE/SSE2, no window, no renderer, no logic); -1 when the application
-// or the engine object could not be created.
+// engine could not start (no SSE/SSE2, no window, no renderer, no logic) or the logic could not load
+// its world (the code of the quit message it posts); -1 when the application or the engine object
+// could not be created.
 constexpr int kExitSuccess = 0;
 constexpr int kExitEngineStartUpFailed = 1;
 constexpr int kExitApplicationFailed = -1;
@@ -93,6 +94,7 @@ int main()
     {
         application->SetFrameRenderer([&engine] { engine->Render(); });
         application->Run([&engine] { return engine->GetWindow(); });
+        exitCode = application->GetExitCode();
     }
     else
         exitCode = kExitEngineStartUpFailed;

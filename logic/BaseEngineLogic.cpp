@@ -11,7 +11,9 @@
 #include "platform/win32/MessageQueue.h"
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -20,6 +22,18 @@ constexpr const char* kNoName = "NoName";
 constexpr int64_t kWorldLoadingDelay = 2000000000;
 // The particle system never steps more than one 60 Hz frame at once.
 constexpr int64_t kMaxPhysicsStep = 16000000;
+
+// The parser's own words; the offset only where there was text to parse.
+std::string DescribeLoadFailure(const pugi::xml_parse_result& result)
+{
+    std::string reason = result.description();
+    if (result.status != pugi::status_file_not_found && result.status != pugi::status_io_error &&
+        result.status != pugi::status_out_of_memory)
+    {
+        reason += " at offset " + std::to_string(result.offset);
+    }
+    return reason;
+}
 
 } // namespace
 
@@ -226,14 +240,17 @@ void BaseEngineLogic::CreateActors(pugi::xml_node actors)
 
 bool BaseEngineLogic::LoadGame(const std::string& path)
 {
+    m_loadError.clear();
     pugi::xml_document document;
-    if (!document.load_file(path.c_str()))
+    if (const pugi::xml_parse_result result = document.load_file(path.c_str()); !result)
     {
+        m_loadError = DescribeLoadFailure(result);
         return false;
     }
     const pugi::xml_node world = document.child("World");
     if (!world)
     {
+        m_loadError = "no World element at the top of the document";
         return false;
     }
     if (const pugi::xml_node actors = world.child("Actors"))
@@ -254,9 +271,11 @@ bool BaseEngineLogic::LoadGame(const std::string& path)
 
 bool BaseEngineLogic::LoadActorsForView(const std::string& path, const std::shared_ptr<IEngineView>& view)
 {
+    m_loadError.clear();
     pugi::xml_document document;
-    if (!document.load_file(path.c_str()))
+    if (const pugi::xml_parse_result result = document.load_file(path.c_str()); !result)
     {
+        m_loadError = DescribeLoadFailure(result);
         return false;
     }
     if (const pugi::xml_node actors = document.child("Actors"))
@@ -343,9 +362,12 @@ void BaseEngineLogic::ChangeState(int32_t state)
     m_state = state;
     if (state == kMainMenu)
     {
+        // Without its world the demo would run its whole time showing nothing: say why and end as a failure.
         if (!LoadGame(m_worldFiles.mainMenu))
         {
-            PostQuitMessage(0);
+            std::fprintf(stderr, "Error: cannot load the world %s: %s\n", m_worldFiles.mainMenu.c_str(),
+                         m_loadError.c_str());
+            PostQuitMessage(kExitWorldNotLoaded);
         }
     }
     else if (state == kLoadingWorld)

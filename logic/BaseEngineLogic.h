@@ -32,6 +32,9 @@ public:
         kRunning = IEngineLogic::kRunningState,
     };
 
+    // The exit code of the quit message posted when the main menu world cannot be loaded.
+    static constexpr int kExitWorldNotLoaded = 1;
+
     using ViewCreator = std::function<std::shared_ptr<IEngineView>()>;
     using ActorIdSet = std::unordered_set<ActorId>;
 
@@ -57,10 +60,12 @@ public:
                                        const Mat4& initialTransform, ActorId serverActorId);
     // Unknown ids are ignored.
     virtual void DestroyActor(ActorId id);
-    // Adds the actors of a World file; false when the file cannot be read or has no World element.
+    // Adds the actors of a World file; false when the file cannot be read or has no World element
+    // (GetLoadError then says why).
     virtual bool LoadGame(const std::string& path);
     virtual void OnUpdate(const GameTimerDelta& delta);
-    // The running state needs a particle system; without one the request is ignored.
+    // The running state needs a particle system; without one the request is ignored. A main menu world
+    // that cannot be loaded is reported on stderr and ends the program with kExitWorldNotLoaded.
     virtual void ChangeState(int32_t state);
     // Writes the matrix into the actor's transform; nothing happens without the actor or its transform.
     virtual void MoveActor(ActorId id, const Mat4* transform);
@@ -88,6 +93,9 @@ public:
     void SetWorldFiles(WorldFiles files) { m_worldFiles = std::move(files); }
     const WorldFiles& GetWorldFiles() const { return m_worldFiles; }
 
+    // Why the latest LoadGame or LoadActorsForView failed: the XML parser's reason with its offset, or
+    // the missing element; empty after a success.
+    const std::string& GetLoadError() const { return m_loadError; }
     int32_t GetState() const override { return m_state; }
     float GetRandomFloat() override;
     void SeedRandom(uint32_t seed) { m_random.seed(seed); }
@@ -115,6 +123,7 @@ private:
     std::unordered_map<ComponentId, ActorIdSet> m_componentIndex;
     std::unordered_map<std::string, std::shared_ptr<Actor>> m_names;
     int32_t m_state = kStarting;
+    std::string m_loadError;
     ViewCreator m_humanViewCreator;
     WorldFiles m_worldFiles;
     // Reused every tick: the actors and components being updated, so that updates may create and

@@ -2,14 +2,54 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace
 {
+// alsa-lib's error handler (alsa/error.h), declared here: SDL loads alsa-lib at run time, and the
+// program does not link it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// While it lives, alsa-lib prints nothing. Without a sound card it writes about twenty lines to
+// stderr while SDL looks for a device; SDL's own error already says why opening failed.
+class QuietAlsa
+{
+public:
+    QuietAlsa()
+    {
+        // The same library SDL opens: loading it again only shares it, so the handler applies to SDL's calls.
+        m_library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (m_library)
+            m_setHandler =
+                reinterpret_cast<SetAlsaErrorHandler>(dlsym(m_library, "snd_lib_error_set_handler"));
+        if (m_setHandler)
+            m_setHandler(IgnoreAlsaError);
+    }
+    ~QuietAlsa()
+    {
+        if (m_setHandler)
+            m_setHandler(nullptr);
+        if (m_library)
+            dlclose(m_library);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    void* m_library = nullptr;
+    SetAlsaErrorHandler m_setHandler = nullptr;
+};
+
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -190,16 +230,21 @@ bool MciDevices::EnsureAudio()
 {
     if (m_audioOpen)
         return true;
+    const QuietAlsa quiet;
     Mix_Init(MIX_INIT_MP3);
     const bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
                         Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) == 0;
     if (!opened)
     {
-        // No sound card (a server, a CI machine): the silent device keeps playback going.
+        // No sound card (a server, a CI machine): the silent device keeps playback going. One line
+        // says so, with SDL's reason.
+        const std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-            Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0)
+        const bool silentOpened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+                                  Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) == 0;
+        std::fprintf(stderr, "Music is off: no sound output device (%s)\n", reason.c_str());
+        if (!silentOpened)
         {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;

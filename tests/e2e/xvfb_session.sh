@@ -41,12 +41,22 @@ wait_for_exit() {
     wait "$pid" || exit_code=$?
 }
 
-# A run folder of its own: the executable and the given settings file, nothing else (no music, no
-# world files), so that the test sees what the program does with exactly these settings.
+# A run folder of its own: the executable, the given settings file and the main menu world, which
+# the program cannot run without; nothing else (no music, no actor files, so the world stays
+# empty), so that the test sees what the program does with exactly these settings.
 make_run_folder() {
     local executable=$1 settings=$2 folder
     folder=$(mktemp -d)
     cp "$executable" "$folder/skyvale"
+    cp "$(dirname "$executable")/main_menu.xml" "$folder/main_menu.xml"
     printf '%s\n' "$settings" > "$folder/application_options.xml"
+    echo "$folder"
+}
+
+# A copy of the whole run folder the executable lives in, for a test that changes files in it.
+make_full_run_folder() {
+    local executable=$1 folder
+    folder=$(mktemp -d)
+    cp -r "$(dirname "$executable")/." "$folder"
     echo "$folder"
 }

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -157,18 +159,36 @@ TEST_F(LogicTest, LoadGameCreatesTheWorldsActorsAndSkipsBrokenOnes)
     EXPECT_TRUE(other->loadedNodeNames.empty());
 }
 
-TEST_F(LogicTest, UnreadableWorldFilesLoadNothing)
+TEST_F(LogicTest, UnreadableWorldFilesLoadNothingAndSayWhy)
 {
     auto human = std::make_shared<TestView>();
     logic->AddView(human, 0);
-    for (const char* file :
-         {"no_such_world.xml", "malformed_world.xml", "not_a_world.xml", "actors/planet.xml"})
+    struct Case
     {
-        SCOPED_TRACE(file);
-        EXPECT_FALSE(logic->LoadGame(file));
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no_such_world.xml", "File was not found"},
+        {"malformed_world.xml", "Start-end tags mismatch at offset 109"},
+        {"not_a_world.xml", "no World element at the top of the document"},
+        {"actors/planet.xml", "no World element at the top of the document"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        EXPECT_FALSE(logic->LoadGame(c.file));
+        EXPECT_EQ(logic->GetLoadError(), c.reason);
         EXPECT_TRUE(logic->GetActors().empty());
         EXPECT_TRUE(human->loadedNodeNames.empty());
     }
+    // The offset is the parser's: it points at the end tag that does not match.
+    std::ifstream malformed("malformed_world.xml", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(malformed), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text.substr(109, 7), "Actors>");
+
+    ASSERT_TRUE(logic->LoadGame("main_menu.xml"));
+    EXPECT_EQ(logic->GetLoadError(), "") << "a success clears the previous reason";
 }
 
 TEST_F(LogicTest, WorldWithoutActorsStillReachesTheHumanViews)
@@ -373,18 +393,21 @@ TEST_F(LogicTest, FirstUpdateAttachesAHumanViewAndLoadsTheMainMenu)
     EXPECT_EQ(logic->GetActors().size(), 4u);
 }
 
-TEST_F(LogicTest, MissingMainMenuPostsTheQuitMessage)
+TEST_F(LogicTest, MissingMainMenuIsReportedAndPostsTheQuitMessageWithAFailureCode)
 {
     struct Case
     {
         const char* what;
         BaseEngineLogic::WorldFiles files;
         std::filesystem::path directory;
+        const char* error;
     };
     const Case cases[] = {
-        {"no main menu file installed", {}, FixtureDirectory()},
-        {"the installed file is not there", {"main_menu.xml", "World.xml"}, FixtureDirectory() / "actors"},
+        {"no main menu file installed", {}, FixtureDirectory(), "Error: cannot load the world : File was not found\n"},
+        {"the installed file is not there", {"main_menu.xml", "World.xml"}, FixtureDirectory() / "actors",
+         "Error: cannot load the world main_menu.xml: File was not found\n"},
     };
+    ASSERT_NE(BaseEngineLogic::kExitWorldNotLoaded, 0) << "a failure, not a normal end";
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -394,13 +417,29 @@ TEST_F(LogicTest, MissingMainMenuPostsTheQuitMessage)
         }
         ScopedCurrentDirectory elsewhere(c.directory);
         logic->SetWorldFiles(c.files);
+        testing::internal::CaptureStderr();
         logic->ChangeState(BaseEngineLogic::kMainMenu);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
         EXPECT_EQ(logic->GetState(), BaseEngineLogic::kMainMenu);
         EXPECT_TRUE(logic->GetActors().empty());
         ASSERT_TRUE(PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE));
         EXPECT_EQ(message.message, WM_QUIT);
-        EXPECT_EQ(message.wParam, 0u);
+        EXPECT_EQ(message.wParam, static_cast<WPARAM>(BaseEngineLogic::kExitWorldNotLoaded));
     }
+}
+
+TEST_F(LogicTest, LoadedMainMenuPostsNoQuitMessage)
+{
+    MSG message{};
+    while (PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE))
+    {
+    }
+    logic->SetWorldFiles({"main_menu.xml", "World.xml"});
+    testing::internal::CaptureStderr();
+    logic->ChangeState(BaseEngineLogic::kMainMenu);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("cannot load the world"), std::string::npos);
+    EXPECT_FALSE(PeekMessageW(&message, HWND{}, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    EXPECT_FALSE(logic->GetActors().empty());
 }
 
 TEST_F(LogicTest, RunningStateNeedsAParticleSystem)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,13 @@ protected:
         WriteWave(s_folder / "tone.wav", 2.0);
         WriteWave(s_folder / "with space" / "tone.wav", 2.0);
         std::ofstream(s_folder / "garbage.mp3") << "this is no audio file";
+
+        // The first device opens the audio output, which falls back to the silent device here.
+        testing::internal::CaptureStderr();
+        s_firstOpen = mciSendStringA(("open " + (s_folder / "tone.wav").string() + " alias first").c_str(),
+                                     nullptr, 0, 0);
+        s_firstOpenErrors = testing::internal::GetCapturedStderr();
+        mciSendStringA("close first", nullptr, 0, 0);
     }
 
     static void TearDownTestSuite()
@@ -68,7 +76,19 @@ protected:
     }
 
     static inline fs::path s_folder;
+    static inline MCIERROR s_firstOpen = 0;
+    static inline std::string s_firstOpenErrors;
 };
+
+TEST_F(Mci, WithoutASoundDeviceOneLineSaysTheMusicIsOffAndWhy)
+{
+    EXPECT_EQ(s_firstOpen, 0u) << "the silent device still opens";
+    const std::string prefix = "Music is off: no sound output device (";
+    EXPECT_EQ(s_firstOpenErrors.compare(0, prefix.size(), prefix), 0) << s_firstOpenErrors;
+    EXPECT_NE(s_firstOpenErrors.find("no_such_audio_driver"), std::string::npos)
+        << "SDL's reason names the driver";
+    EXPECT_EQ(std::count(s_firstOpenErrors.begin(), s_firstOpenErrors.end(), '\n'), 1) << s_firstOpenErrors;
+}
 
 TEST_F(Mci, TheEngineCommandsPlayTheTrackOnce)
 {

@@ -260,6 +260,8 @@ TEST_F(WindowSurfaceTest, EachPaintGivesExactlyOneUpdateTickUntilEscapeEndsTheLo
     EXPECT_EQ(m_recorder.Of<EvtData_Paint>().size(), 5u);
     EXPECT_EQ(m_recorder.Of<EvtData_Update_Tick>().size(), 5u);
     EXPECT_EQ(FindWindowSurface(m_hwnd), nullptr) << "escape takes the window out of the registry";
+    EXPECT_FALSE(m_surface->GetQuitCode()) << "the loop ends on the empty queue, not on a quit message";
+    EXPECT_EQ(m_application->GetExitCode(), 0);
     const auto pressed = m_recorder.Of<EvtData_Key_Pressed_Event>();
     ASSERT_EQ(pressed.size(), 1u) << "escape still raises its own key event";
     EXPECT_EQ(pressed[0]->GetArgs().keyCode, VK_ESCAPE);
@@ -289,9 +291,25 @@ TEST_F(WindowSurfaceTest, CloseHidesTheWindowPostsQuitAndEndsTheLoop)
     EXPECT_EQ(closes[0]->GetFlag(), 1);
     EXPECT_EQ(closes[0]->GetHwnd(), m_hwnd);
     EXPECT_FALSE(IsWindowVisible(m_hwnd));
+    EXPECT_EQ(m_surface->GetQuitCode(), 0) << "the loop ends on the quit message the close posted";
+    EXPECT_EQ(m_application->GetExitCode(), 0);
     MSG quit{};
-    ASSERT_TRUE(PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
-    EXPECT_EQ(quit.wParam, 0u);
+    EXPECT_FALSE(PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the loop took the quit message";
+}
+
+TEST_F(WindowSurfaceTest, QuitMessageEndsTheLoopWhileTheWindowStillPaints)
+{
+    m_recorder.onTick = [](int tick)
+    {
+        if (tick == 3)
+            PostQuitMessage(1);
+    };
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(m_recorder.Of<EvtData_Update_Tick>().size(), 3u);
+    EXPECT_EQ(FindWindowSurface(m_hwnd), m_surface) << "the window is still registered and would paint on";
+    EXPECT_TRUE(IsWindowVisible(m_hwnd));
+    EXPECT_EQ(m_surface->GetQuitCode(), 1);
+    EXPECT_EQ(m_application->GetExitCode(), 1) << "the quit message's code is the loop's exit code";
 }
 
 TEST_F(WindowSurfaceTest, KeyEventsFollowTheCharacterRules)
