@@ -126,6 +126,7 @@ private:
         node->SetParent(parent);
         for (unsigned i = 0; i < source.mNumMeshes; ++i)
         {
+            // As with materials, only a damaged cache names a mesh the scene lacks.
             if (source.mMeshes[i] < meshes.size())
             {
                 node->AddMesh(meshes[source.mMeshes[i]]);

@@ -34,7 +34,7 @@ fs::file_time_type LastWriteTime(const fs::path& path)
 } // namespace
 
 ModelPaths::ModelPaths(const std::wstring& modelPath)
-    : model(NarrowFromWide(modelPath)), cache(model), nodeNamePrefix(NarrowFromWide(modelPath))
+    : model(NarrowFromWide(modelPath)), cache(model), nodeNamePrefix(model.string())
 {
     cache.replace_extension(kModelCacheExtension);
     textureDirectory = model.parent_path();
