@@ -2,7 +2,6 @@
 #include "ModelImport.h"
 
 #include <assimp/Exporter.hpp>
-#include <assimp/postprocess.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -70,9 +69,10 @@ TEST_P(ModelFiles, SurviveTheBinaryCacheRoundTrip)
         std::filesystem::temp_directory_path() /
         ("skyvale_assets_" + std::to_string(getpid()) + "_" + GetParam() + ".assbin");
     Assimp::Exporter exporter;
-    ASSERT_EQ(exporter.Export(scene, "assbin", cache.string()), AI_SUCCESS) << exporter.GetErrorString();
+    ASSERT_EQ(exporter.Export(scene, kModelCacheFormat, cache.string()), AI_SUCCESS)
+        << exporter.GetErrorString();
     Assimp::Importer cacheReader;
-    const aiScene* cached = cacheReader.ReadFile(cache.string(), aiProcess_GenBoundingBoxes);
+    const aiScene* cached = cacheReader.ReadFile(cache.string(), kModelCacheReadFlags);
     std::filesystem::remove(cache);
     ASSERT_NE(cached, nullptr) << cacheReader.GetErrorString();
     ASSERT_EQ(cached->mNumMeshes, scene->mNumMeshes);

@@ -6,9 +6,8 @@ namespace assets
 {
 const aiScene* ImportLikeTheEngine(Assimp::Importer& importer, const std::filesystem::path& model)
 {
-    importer.SetPropertyFloat("PP_GSN_MAX_SMOOTHING_ANGLE", 80.0f);
-    importer.SetPropertyInteger("PP_SBP_REMOVE", 3);
-    return importer.ReadFile(model.string(), kImportFlags);
+    ConfigureModelImporter(importer);
+    return importer.ReadFile(model.string(), kModelImportFlags);
 }
 
 std::vector<MaterialTexture> MaterialTextures(const aiMaterial& material, const std::filesystem::path& model,

@@ -3,6 +3,8 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include "render/model/ModelImportSettings.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,12 +13,6 @@
 // post-processing flags, and the same lookup of the textures a material names.
 namespace assets
 {
-// CalcTangentSpace, JoinIdenticalVertices, MakeLeftHanded, Triangulate, GenSmoothNormals,
-// SplitLargeMeshes, LimitBoneWeights, ValidateDataStructure, ImproveCacheLocality,
-// RemoveRedundantMaterials, SortByPType, FindDegenerates, FindInvalidData, GenUVCoords,
-// FindInstances, OptimizeMeshes, OptimizeGraph, FlipUVs, FlipWindingOrder, GenBoundingBoxes.
-constexpr unsigned kImportFlags = 0x81F79ECFu;
-
 const aiScene* ImportLikeTheEngine(Assimp::Importer& importer, const std::filesystem::path& model);
 
 struct MaterialTexture

@@ -1,0 +1,176 @@
+#include "render/model/ImportModel.h"
+
+#include "d3d12/CommandList.h"
+#include "d3d12/IndexBuffer.h"
+#include "d3d12/Texture.h"
+#include "d3d12/VertexBuffer.h"
+#include "platform/win32/WideText.h"
+#include "render/model/Material.h"
+#include "render/model/MaterialImport.h"
+#include "render/model/Mesh.h"
+#include "render/model/MeshGeometry.h"
+#include "render/model/ModelImportSettings.h"
+#include "render/model/ModelPaths.h"
+#include "scene/MeshNode.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <vector>
+
+namespace
+{
+class SceneBuilder
+{
+public:
+    SceneBuilder(CommandList& commandList, const ModelPaths& paths, bool invertNormalY)
+        : commandList(commandList), paths(paths), invertNormalY(invertNormalY)
+    {
+    }
+
+    std::shared_ptr<SceneNode> Build(const aiScene& scene)
+    {
+        for (unsigned i = 0; i < scene.mNumMaterials; ++i)
+        {
+            materials.push_back(BuildMaterial(*scene.mMaterials[i]));
+        }
+        for (unsigned i = 0; i < scene.mNumMeshes; ++i)
+        {
+            const aiMesh& source = *scene.mMeshes[i];
+            std::shared_ptr<Mesh> mesh = BuildMesh(source);
+            // Only a damaged cache names a material the scene lacks; the mesh then draws with the defaults.
+            mesh->SetMaterial(source.mMaterialIndex < materials.size()
+                                  ? materials[source.mMaterialIndex]
+                                  : std::make_shared<Material>(material_import::ReadMaterialProperties(
+                                        aiMaterial(), invertNormalY)));
+            meshes.push_back(std::move(mesh));
+        }
+        return BuildNodeTree(*scene.mRootNode, nullptr);
+    }
+
+private:
+    std::shared_ptr<Mesh> BuildMesh(const aiMesh& source)
+    {
+        auto mesh = std::make_shared<Mesh>();
+        if (source.mName.length != 0)
+        {
+            mesh->SetName(source.mName.C_Str());
+        }
+        const MeshGeometry geometry = MeshGeometry::FromAssimp(source);
+        mesh->SetVertexBuffer(0, commandList.CopyVertexBuffer(geometry.vertices.size(), sizeof(MeshVertex),
+                                                              geometry.vertices.data()));
+        if (!geometry.indices.empty())
+        {
+            mesh->SetIndexBuffer(commandList.CopyIndexBuffer(geometry.indices.size(), DXGI_FORMAT_R32_UINT,
+                                                             geometry.indices.data()));
+        }
+        mesh->SetBoundingBox(geometry.boundingBox);
+        return mesh;
+    }
+
+    std::shared_ptr<Material> BuildMaterial(const aiMaterial& source)
+    {
+        auto material =
+            std::make_shared<Material>(material_import::ReadMaterialProperties(source, invertNormalY));
+        aiString name;
+        if (source.Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length != 0)
+        {
+            material->SetName(name.C_Str());
+        }
+        for (const material_import::TextureRow& row : material_import::kTextureRows)
+        {
+            const std::optional<material_import::FetchedTexture> fetched =
+                material_import::FetchTexture(source, row);
+            if (!fetched)
+            {
+                continue;
+            }
+            std::shared_ptr<Texture> texture = LoadTexture(fetched->name, row.sRGB);
+            if (fetched->type != aiTextureType_HEIGHT)
+            {
+                material->SetTexture(row.slot, std::move(texture));
+            }
+            else if (texture)
+            {
+                const TextureType slot = material_import::HeightMapSlot(texture->BitsPerPixel());
+                material->SetTexture(slot, std::move(texture));
+            }
+        }
+        return material;
+    }
+
+    // Empty when the file the model names does not exist; the slot is then left clear.
+    std::shared_ptr<Texture> LoadTexture(const std::string& storedName, bool sRGB)
+    {
+        const std::filesystem::path file =
+            ModelPaths::ResolveTexturePath(paths.GetTextureDirectory(), storedName);
+        if (!ModelPaths::IsRegularFile(file))
+        {
+            return nullptr;
+        }
+        return commandList.LoadTextureFromFile(WideFromNarrow(file.string()), sRGB);
+    }
+
+    std::shared_ptr<SceneNode> BuildNodeTree(const aiNode& source, const std::shared_ptr<SceneNode>& parent)
+    {
+        Mat4 toWorld = Mat4::Identity();
+        for (int row = 0; row < 4; ++row)
+        {
+            for (int col = 0; col < 4; ++col)
+            {
+                toWorld(row, col) = source.mTransformation[row][col];
+            }
+        }
+        auto node = std::make_shared<MeshNode>(paths.GetNodeNamePrefix() + source.mName.C_Str(), toWorld);
+        node->SetParent(parent);
+        for (unsigned i = 0; i < source.mNumMeshes; ++i)
+        {
+            // As with materials, only a damaged cache names a mesh the scene lacks.
+            if (source.mMeshes[i] < meshes.size())
+            {
+                node->AddMesh(meshes[source.mMeshes[i]]);
+            }
+        }
+        for (unsigned i = 0; i < source.mNumChildren; ++i)
+        {
+            node->AddChild(BuildNodeTree(*source.mChildren[i], node));
+        }
+        return node;
+    }
+
+    CommandList& commandList;
+    const ModelPaths& paths;
+    const bool invertNormalY;
+    std::vector<std::shared_ptr<Material>> materials;
+    std::vector<std::shared_ptr<Mesh>> meshes;
+};
+} // namespace
+
+std::shared_ptr<SceneNode> ImportModel(CommandList& commandList, const std::wstring& modelPath,
+                                       bool invertNormalY)
+{
+    const ModelPaths paths(modelPath);
+    Assimp::Importer importer;
+    const aiScene* scene = nullptr;
+    if (paths.IsCacheUsable())
+    {
+        scene = importer.ReadFile(paths.GetCache().string(), kModelCacheReadFlags);
+    }
+    else
+    {
+        ConfigureModelImporter(importer);
+        scene = importer.ReadFile(paths.GetModel().string(), kModelImportFlags);
+        if (scene)
+        {
+            // A failed write only means the next import processes the model again.
+            Assimp::Exporter exporter;
+            exporter.Export(scene, kModelCacheFormat, paths.GetCache().string());
+        }
+    }
+    if (!scene || !scene->mRootNode)
+    {
+        return nullptr;
+    }
+    return SceneBuilder(commandList, paths, invertNormalY).Build(*scene);
+}
