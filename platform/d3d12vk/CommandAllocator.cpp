@@ -15,9 +15,10 @@ namespace
 // than that gets a chunk of its own size.
 constexpr VkDeviceSize kFirstChunkSize = 256 << 10;
 constexpr VkDeviceSize kMaxChunkSize = 4 << 20;
-// Descriptor pools start small and double up to 256 sets: on lavapipe a list recording 1,000 draws
-// keeps about 3.3 MB resident with pools of 1,024 sets of the mix below and about 0.7 MB with
-// pools of at most 256 (bench_d3d12vk, Direct3D12ListMemory).
+// Descriptor pools start small and double up to 256 sets. A pool's cost is fixed when it is made:
+// on lavapipe (which serves sets beyond a pool's count from it anyway) a list recording 1,000
+// draws keeps about 3.3 MB resident with a first pool of 1,024 sets of the mix below and about
+// 0.7 MB with one of 32 (bench_d3d12vk, Direct3D12ListMemory).
 constexpr std::uint32_t kFirstPoolSets = 32;
 constexpr std::uint32_t kMaxPoolSets = 256;
 // Descriptors of each type per 1,024 sets.
