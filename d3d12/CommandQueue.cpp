@@ -84,6 +84,20 @@ std::shared_ptr<CommandList> CommandQueue::GetCommandList()
     {
         return commandList;
     }
+    if (numCommandListsCreated >= kCommandListCap)
+    {
+        // The GPU is behind: the oldest submitted list comes back once it has run, and every list
+        // holds its own memory. With none on its way back, waiting would never end.
+        std::unique_lock lock(recycledMutex);
+        recycledCV.wait(lock,
+                        [this, &commandList] {
+                            return availableCommandLists.TryPop(commandList) || numCommandListsRecycling == 0;
+                        });
+        if (commandList)
+        {
+            return commandList;
+        }
+    }
     ++numCommandListsCreated;
     return CommandList::Create(device, type);
 }
@@ -131,6 +145,10 @@ uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<Com
         signalledValue = Signal();
     }
 
+    {
+        std::lock_guard lock(recycledMutex);
+        numCommandListsRecycling += toBeQueued.size();
+    }
     for (std::shared_ptr<CommandList>& commandList : toBeQueued)
     {
         inFlightCommandLists.Push({signalledValue, std::move(commandList)});
@@ -224,6 +242,11 @@ void CommandQueue::ProccessInFlightCommandLists()
                                            .c_str());
                 }
                 entry.second.reset();
+                {
+                    std::lock_guard recycledLock(recycledMutex);
+                    --numCommandListsRecycling;
+                }
+                recycledCV.notify_all();
             }
         }
         processInFlightCommandListsThreadCV.notify_all();

@@ -23,6 +23,11 @@ class Device;
 class CommandQueue
 {
 public:
+    // Lists a queue makes before it waits for the GPU to hand back the oldest submitted one rather
+    // than making another: a steady frame uses about four (the frame's list, the present's, and a
+    // barrier list for each) and the swap chain keeps up to three frames in flight.
+    static constexpr uint64_t kCommandListCap = 12;
+
     static std::unique_ptr<CommandQueue> Create(Device* device, D3D12_COMMAND_LIST_TYPE type);
 
     virtual ~CommandQueue();
@@ -42,7 +47,9 @@ public:
     Microsoft::WRL::ComPtr<ID3D12CommandQueue> GetD3D12CommandQueue() const { return d3d12CommandQueue; }
     D3D12_COMMAND_LIST_TYPE GetType() const { return type; }
 
-    // Lists created by this queue so far; recycled lists are not counted again.
+    // Lists created by this queue so far; recycled lists are not counted again. Past
+    // kCommandListCap a list is only made while no submitted list is on its way back (the caller
+    // holds all the others).
     uint64_t GetNumCommandListsCreated() const { return numCommandListsCreated; }
 
 protected:
@@ -68,6 +75,11 @@ private:
     std::atomic_bool processInFlightCommandLists;
     std::mutex processInFlightCommandListsThreadMutex;
     std::condition_variable processInFlightCommandListsThreadCV;
+
+    // Submitted lists not yet back in the pool; GetCommandList waits on recycledCV for one of them.
+    uint64_t numCommandListsRecycling = 0;
+    std::mutex recycledMutex;
+    std::condition_variable recycledCV;
 
     // The idle worker sleeps here instead of polling; submissions and destruction wake it.
     std::mutex workerWakeMutex;

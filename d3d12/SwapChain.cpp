@@ -11,6 +11,7 @@
 
 #include <dxguids/dxguids.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -106,6 +107,37 @@ void SwapChain::UpdateRenderTargetViews()
         backBufferTextures[i] = std::make_shared<MakeBackBuffer>(device, backBuffer);
         backBufferTextures[i]->SetName(L"Backbuffer[" + std::to_wstring(i) + L"]");
     }
+}
+
+void SwapChain::Resize(uint32_t newWidth, uint32_t newHeight)
+{
+    newWidth = std::max(newWidth, 1u);
+    newHeight = std::max(newHeight, 1u);
+    if (newWidth == width && newHeight == height)
+    {
+        return;
+    }
+    // The recycled lists drop their references to the back buffers once the queue is flushed.
+    commandQueue->Flush();
+    renderTarget.AttachTexture(AttachmentPoint::Color0, nullptr);
+    for (std::shared_ptr<Texture>& backBuffer : backBufferTextures)
+    {
+        backBuffer.reset();
+    }
+    DXGI_SWAP_CHAIN_DESC1 desc = {};
+    ThrowIfFailed(dxgiSwapChain->GetDesc1(&desc));
+    const HRESULT resized =
+        dxgiSwapChain->ResizeBuffers(BufferCount, newWidth, newHeight, desc.Format, desc.Flags);
+    if (FAILED(resized))
+    {
+        // The old buffers are still the swap chain's: keep presenting them.
+        UpdateRenderTargetViews();
+        ThrowIfFailed(resized);
+    }
+    width = newWidth;
+    height = newHeight;
+    currentBackBufferIndex = dxgiSwapChain->GetCurrentBackBufferIndex();
+    UpdateRenderTargetViews();
 }
 
 const RenderTarget& SwapChain::GetRenderTarget()

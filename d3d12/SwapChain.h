@@ -31,6 +31,9 @@ public:
     // Copies (or resolves) texture into the back buffer when given, presents, and returns the new
     // current back-buffer index.
     uint32_t Present(const std::shared_ptr<Texture>& texture = nullptr);
+    // Gives the back buffers a new size (at least 1×1) once the GPU is done with them. Whoever
+    // still holds a back-buffer texture must drop it first, else this throws.
+    void Resize(uint32_t newWidth, uint32_t newHeight);
 
     HANDLE GetFrameLatencyWaitableObject() const { return hFrameLatencyWaitableObject; }
     bool IsVSync() const { return vSync; }

@@ -3,6 +3,7 @@
 // with push descriptors. Time counts recording and submission; waiting for the GPU is not timed.
 //   build-*/bench/bench_d3d12vk --benchmark_counters_tabular=true
 
+#include "ProcessMemory.h"
 #include "VulkanBaseline.h"
 
 #include "platform/d3d12vk/ComObject.h"
@@ -185,42 +186,44 @@ struct Direct3DScene
         return buffer;
     }
 
-    void RecordAndSubmit()
+    void RecordAndSubmit() { RecordAndSubmit(allocator.Get(), list.Get()); }
+
+    void RecordAndSubmit(ID3D12CommandAllocator* frameAllocator, ID3D12GraphicsCommandList2* frameList)
     {
-        allocator->Reset();
-        list->Reset(allocator.Get(), pipeline.Get());
+        frameAllocator->Reset();
+        frameList->Reset(frameAllocator, pipeline.Get());
         const D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
         const D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
         const float clear[4] = {0, 0, 0, 1};
-        list->ClearRenderTargetView(rtv, clear, 0, nullptr);
-        list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+        frameList->ClearRenderTargetView(rtv, clear, 0, nullptr);
+        frameList->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
         ID3D12DescriptorHeap* heaps[] = {srvHeap.Get()};
-        list->SetDescriptorHeaps(1, heaps);
-        list->SetGraphicsRootSignature(signature.Get());
-        list->SetGraphicsRootShaderResourceView(2, paletteBuffer->GetGPUVirtualAddress());
+        frameList->SetDescriptorHeaps(1, heaps);
+        frameList->SetGraphicsRootSignature(signature.Get());
+        frameList->SetGraphicsRootShaderResourceView(2, paletteBuffer->GetGPUVirtualAddress());
         const D3D12_VIEWPORT viewport{0, 0, size, size, 0, 1};
         const D3D12_RECT scissor{0, 0, size, size};
-        list->RSSetViewports(1, &viewport);
-        list->RSSetScissorRects(1, &scissor);
-        list->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
-        list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        frameList->RSSetViewports(1, &viewport);
+        frameList->RSSetScissorRects(1, &scissor);
+        frameList->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
+        frameList->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         const D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), 80, 20};
         const D3D12_INDEX_BUFFER_VIEW ibv{indexBuffer->GetGPUVirtualAddress(), 12, DXGI_FORMAT_R16_UINT};
-        list->IASetVertexBuffers(0, 1, &vbv);
-        list->IASetIndexBuffer(&ibv);
+        frameList->IASetVertexBuffers(0, 1, &vbv);
+        frameList->IASetIndexBuffer(&ibv);
         const D3D12_GPU_VIRTUAL_ADDRESS transforms = transformBuffer->GetGPUVirtualAddress();
         const D3D12_GPU_DESCRIPTOR_HANDLE table = srvHeap->GetGPUDescriptorHandleForHeapStart();
         for (UINT i = 0; i < drawsPerFrame; ++i)
         {
             const float tint[4] = {1.0f, 0.5f, static_cast<float>(i & 0xFF) / 255.0f, 1.0f};
-            list->SetGraphicsRootConstantBufferView(0, transforms + static_cast<UINT64>(i) * 256);
-            list->SetGraphicsRoot32BitConstants(1, 4, tint, 0);
-            list->SetGraphicsRootDescriptorTable(
+            frameList->SetGraphicsRootConstantBufferView(0, transforms + static_cast<UINT64>(i) * 256);
+            frameList->SetGraphicsRoot32BitConstants(1, 4, tint, 0);
+            frameList->SetGraphicsRootDescriptorTable(
                 3, {table.ptr + static_cast<UINT64>(i % texturePairs) * 2 * srvStep});
-            list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+            frameList->DrawIndexedInstanced(6, 1, 0, 0, 0);
         }
-        list->Close();
-        ID3D12CommandList* lists[] = {list.Get()};
+        frameList->Close();
+        ID3D12CommandList* lists[] = {frameList};
         queue->ExecuteCommandLists(1, lists);
         queue->Signal(fence.Get(), ++fenceValue);
     }
@@ -300,8 +303,45 @@ void PlainVulkanFrame(benchmark::State& state)
     PerDraw(state);
 }
 
+// Resident memory one allocator with its list keeps after recording the frame above, once the GPU
+// is through with it: command buffers, descriptor sets and ring memory for root constants. The
+// growth of VmRSS over several pairs, after a first frame has made everything they share.
+void Direct3D12ListMemory(benchmark::State& state)
+{
+    constexpr int kLists = 8;
+    Direct3DScene scene;
+    std::string error;
+    if (!scene.Make(error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    scene.RecordAndSubmit();
+    scene.Wait();
+    for (auto _ : state)
+    {
+        const ProcessMemory before = ReadProcessMemory();
+        std::vector<ComPtr<ID3D12CommandAllocator>> allocators(kLists);
+        std::vector<ComPtr<ID3D12GraphicsCommandList2>> lists(kLists);
+        for (int i = 0; i < kLists; ++i)
+        {
+            scene.device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT,
+                                                 IID_PPV_ARGS(&allocators[i]));
+            scene.device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocators[i].Get(), nullptr,
+                                            IID_PPV_ARGS(&lists[i]));
+            lists[i]->Close();
+            scene.RecordAndSubmit(allocators[i].Get(), lists[i].Get());
+            scene.Wait();
+        }
+        const ProcessMemory after = ReadProcessMemory();
+        state.counters["KiB_per_list"] =
+            static_cast<double>(after.residentKiB - before.residentKiB) / static_cast<double>(kLists);
+    }
+}
+
 } // namespace
 
 // A fixed count: waiting for lavapipe to draw each frame is untimed but long.
 BENCHMARK(Direct3D12Frame)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(60);
 BENCHMARK(PlainVulkanFrame)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(60);
+BENCHMARK(Direct3D12ListMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -21,7 +21,9 @@ struct UploadSlice
 };
 
 // ID3D12CommandAllocator: the command pool, descriptor pools and upload ring of the lists
-// recorded on it; Reset recycles all three at once.
+// recorded on it; Reset recycles all three at once. Descriptor pools start small and each new one
+// doubles, so an allocator holds about what its lists record; ring chunks and pools that stay
+// unused over several resets are released (a one-off large copy does not keep its staging).
 class CommandAllocator final : public DeviceChild<ID3D12CommandAllocator, ID3D12CommandAllocator,
                                                   ID3D12Pageable, ID3D12DeviceChild, ID3D12Object>
 {
@@ -38,6 +40,10 @@ public:
     HRESULT AllocateUpload(VkDeviceSize size, VkDeviceSize alignment, UploadSlice& slice);
     VkDescriptorSet AllocateSet(VkDescriptorSetLayout layout);
 
+    // What the allocator holds now, for measurements.
+    VkDeviceSize UploadBytes() const;
+    std::uint32_t DescriptorSetCapacity() const;
+
 private:
     CommandAllocator(Device& device, D3D12_COMMAND_LIST_TYPE type, VkCommandPool pool);
 
@@ -46,7 +52,20 @@ private:
         VkBuffer buffer = VK_NULL_HANDLE;
         Allocation memory;
         VkDeviceSize size = 0;
+        bool used = false;
+        std::uint32_t idleResets = 0;
     };
+    struct DescriptorPool
+    {
+        VkDescriptorPool pool = VK_NULL_HANDLE;
+        std::uint32_t sets = 0;
+        bool used = false;
+        std::uint32_t idleResets = 0;
+    };
+
+    HRESULT MakeChunk(VkDeviceSize size);
+    bool MakeDescriptorPool();
+    void ReleaseIdle();
 
     D3D12_COMMAND_LIST_TYPE type;
     VkCommandPool pool;
@@ -56,7 +75,7 @@ private:
     std::vector<UploadChunk> chunks;
     std::size_t chunk = 0;
     VkDeviceSize chunkOffset = 0;
-    std::vector<VkDescriptorPool> descriptorPools;
+    std::vector<DescriptorPool> descriptorPools;
     std::size_t descriptorPool = 0;
 };
 

@@ -162,12 +162,20 @@ public:
 MIDL_INTERFACE("3c8d99d1-4fbf-4181-a82c-af66bf7bd24e")
 IDXGIAdapter4 : public IDXGIAdapter1{};
 
-MIDL_INTERFACE("790a45f7-0d42-4876-983a-0a55cfe6f4aa")
-IDXGISwapChain1 : public IDXGIObject
+MIDL_INTERFACE("310d36a0-d2e7-4c0a-aa04-6a9d23b8886a")
+IDXGISwapChain : public IDXGIObject
 {
 public:
     virtual HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetBuffer(UINT index, REFIID riid, void** surface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT bufferCount, UINT width, UINT height,
+                                                    DXGI_FORMAT newFormat, UINT swapChainFlags) = 0;
+};
+
+MIDL_INTERFACE("790a45f7-0d42-4876-983a-0a55cfe6f4aa")
+IDXGISwapChain1 : public IDXGISwapChain
+{
+public:
     virtual HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1 * desc) = 0;
 };
 
@@ -206,6 +214,7 @@ __CRT_UUID_DECL(IDXGIObject, 0xaec22fb8, 0x76f3, 0x4639, 0x9b, 0xe0, 0x28, 0xeb,
 __CRT_UUID_DECL(IDXGIOutput, 0xae02eedb, 0xc735, 0x4690, 0x8d, 0x52, 0x5a, 0x8d, 0xc2, 0x02, 0x13, 0xaa)
 __CRT_UUID_DECL(IDXGIAdapter1, 0x29038f61, 0x3839, 0x4626, 0x91, 0xfd, 0x08, 0x68, 0x79, 0x01, 0x1a, 0x05)
 __CRT_UUID_DECL(IDXGIAdapter4, 0x3c8d99d1, 0x4fbf, 0x4181, 0xa8, 0x2c, 0xaf, 0x66, 0xbf, 0x7b, 0xd2, 0x4e)
+__CRT_UUID_DECL(IDXGISwapChain, 0x310d36a0, 0xd2e7, 0x4c0a, 0xaa, 0x04, 0x6a, 0x9d, 0x23, 0xb8, 0x88, 0x6a)
 __CRT_UUID_DECL(IDXGISwapChain1, 0x790a45f7, 0x0d42, 0x4876, 0x98, 0x3a, 0x0a, 0x55, 0xcf, 0xe6, 0xf4, 0xaa)
 __CRT_UUID_DECL(IDXGISwapChain4, 0x3d585d5a, 0xbd4a, 0x489e, 0xb1, 0xf4, 0x3d, 0xbc, 0xb6, 0x45, 0x2f, 0xfb)
 __CRT_UUID_DECL(IDXGIFactory5, 0x7632e1f5, 0xee65, 0x4dca, 0x87, 0xfd, 0x84, 0xcd, 0x75, 0xf8, 0x83, 0x8d)

@@ -49,7 +49,7 @@ HRESULT SwapChain::Make(IDXGIFactory6* factory, d3d12vk::CommandQueue& queue, SD
     }
     Microsoft::WRL::ComPtr<SwapChain> chain;
     chain.Attach(new SwapChain(factory, queue, window, desc));
-    const HRESULT result = chain->MakeBackBuffers();
+    const HRESULT result = chain->MakeBackBuffers("CreateSwapChainForHwnd");
     if (FAILED(result))
     {
         return result;
@@ -64,14 +64,7 @@ SwapChain::SwapChain(IDXGIFactory6* factory, d3d12vk::CommandQueue& queue, SDL_W
     : ComObject("IDXGISwapChain"), factory(factory), queueInterface(&queue), queue(queue),
       device(DeviceOf(queue)), window(window), desc(desc)
 {
-    if (this->desc.Width == 0 || this->desc.Height == 0)
-    {
-        int width = 0;
-        int height = 0;
-        SDL_GetWindowSize(window, &width, &height);
-        this->desc.Width = this->desc.Width ? this->desc.Width : static_cast<UINT>(std::max(width, 1));
-        this->desc.Height = this->desc.Height ? this->desc.Height : static_cast<UINT>(std::max(height, 1));
-    }
+    TakeWindowSize(this->desc);
     // The first frame may start at once.
     latencyEvent = CreateEvent(nullptr, FALSE, TRUE, nullptr);
 }
@@ -92,13 +85,25 @@ SwapChain::~SwapChain()
     CloseHandle(latencyEvent);
 }
 
-HRESULT SwapChain::MakeBackBuffers()
+void SwapChain::TakeWindowSize(DXGI_SWAP_CHAIN_DESC1& size) const
+{
+    if (size.Width != 0 && size.Height != 0)
+    {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    size.Width = size.Width ? size.Width : static_cast<UINT>(std::max(width, 1));
+    size.Height = size.Height ? size.Height : static_cast<UINT>(std::max(height, 1));
+}
+
+HRESULT SwapChain::MakeBackBuffers(const char* caller)
 {
     const d3d12vk::FormatInfo* format = d3d12vk::FindFormat(desc.Format);
     if (!format || format->typeless || format->depth || format->blockSize != 1)
     {
-        return Fail(DXGI_ERROR_INVALID_CALL, "CreateSwapChainForHwnd: format %d cannot be a back buffer",
-                    desc.Format);
+        return Fail(DXGI_ERROR_INVALID_CALL, "%s: format %d cannot be a back buffer", caller, desc.Format);
     }
     const D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
                                      D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
@@ -146,6 +151,21 @@ void SwapChain::MakeSurface()
         vkDestroySurfaceKHR(vulkan.Instance(), surface, nullptr);
         surface = VK_NULL_HANDLE;
     }
+}
+
+bool SwapChain::SurfaceChanged()
+{
+    d3d12vk::VulkanDevice& vulkan = device.Vulkan();
+    VkSurfaceCapabilitiesKHR capabilities;
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(vulkan.Physical(), surface, &capabilities) != VK_SUCCESS)
+    {
+        return false;
+    }
+    // Surfaces without a size of their own take the back buffers' size.
+    const VkExtent2D current = capabilities.currentExtent.width == UINT32_MAX
+                                   ? VkExtent2D{desc.Width, desc.Height}
+                                   : capabilities.currentExtent;
+    return current.width != extent.width || current.height != extent.height;
 }
 
 bool SwapChain::MakeSwapchain()
@@ -282,16 +302,20 @@ HRESULT SwapChain::PresentToWindow()
 {
     d3d12vk::VulkanDevice& vulkan = device.Vulkan();
     const VkDevice vk = vulkan.Handle();
-    if (lastPresent == VK_ERROR_OUT_OF_DATE_KHR || swapchain == VK_NULL_HANDLE)
+    if (swapchain == VK_NULL_HANDLE || outdated || lastPresent == VK_ERROR_OUT_OF_DATE_KHR ||
+        lastPresent == VK_SUBOPTIMAL_KHR || SurfaceChanged())
     {
         {
             const std::lock_guard lock(vulkan.QueueMutex());
             vkQueueWaitIdle(vulkan.Queue());
         }
+        // A minimised window has no size to make a swapchain of: nothing is shown until it has.
+        outdated = true;
         if (!MakeSwapchain())
         {
             return S_FALSE;
         }
+        outdated = false;
         lastPresent = VK_SUCCESS;
     }
     Frame& frame = frames[presentCount % frames.size()];
@@ -309,8 +333,13 @@ HRESULT SwapChain::PresentToWindow()
         vkAcquireNextImageKHR(vk, swapchain, UINT64_MAX, frame.acquired, VK_NULL_HANDLE, &imageIndex);
     if (acquired == VK_ERROR_OUT_OF_DATE_KHR)
     {
-        lastPresent = acquired;
+        outdated = true;
         return S_FALSE;
+    }
+    if (acquired == VK_SUBOPTIMAL_KHR)
+    {
+        // This image still takes the frame; the next present gets a matching swapchain.
+        outdated = true;
     }
     if (acquired != VK_SUCCESS && acquired != VK_SUBOPTIMAL_KHR)
     {
@@ -427,6 +456,68 @@ HRESULT SwapChain::GetBuffer(UINT index, REFIID riid, void** surfaceOut)
         return Fail(DXGI_ERROR_INVALID_CALL, "GetBuffer: there is no back buffer %u", index);
     }
     return backBuffers[index]->QueryInterface(riid, surfaceOut);
+}
+
+HRESULT SwapChain::ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT newFormat,
+                                 UINT swapChainFlags)
+{
+    if (bufferCount == 1 || bufferCount > 16)
+    {
+        return Fail(DXGI_ERROR_INVALID_CALL, "ResizeBuffers: %u buffers; flip-model chains have 2 to 16",
+                    bufferCount);
+    }
+    constexpr UINT kFixedFlags =
+        DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT | DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
+    if ((swapChainFlags ^ desc.Flags) & kFixedFlags)
+    {
+        return Fail(
+            DXGI_ERROR_INVALID_CALL,
+            "ResizeBuffers: the waitable-object and tearing flags are fixed when the swap chain is made");
+    }
+    for (std::size_t i = 0; i < backBuffers.size(); ++i)
+    {
+        backBuffers[i]->AddRef();
+        if (backBuffers[i]->Release() > 1)
+        {
+            return Fail(DXGI_ERROR_INVALID_CALL,
+                        "ResizeBuffers: back buffer %zu is still referenced; every reference from GetBuffer "
+                        "must be released first",
+                        i);
+        }
+    }
+    // The presents already queued read the old buffers.
+    d3d12vk::VulkanDevice& vulkan = device.Vulkan();
+    {
+        const std::lock_guard lock(vulkan.QueueMutex());
+        vkQueueWaitIdle(vulkan.Queue());
+    }
+    std::uint64_t reached = 0;
+    vkGetSemaphoreCounterValue(vulkan.Handle(), queue.Progress(), &reached);
+    if (!queued.empty() && reached < queued.back())
+    {
+        return Fail(DXGI_ERROR_INVALID_CALL,
+                    "ResizeBuffers: a present still waits behind a fence that nothing has signalled");
+    }
+
+    const DXGI_SWAP_CHAIN_DESC1 previousDesc = desc;
+    std::vector<Microsoft::WRL::ComPtr<ID3D12Resource>> previousBuffers;
+    previousBuffers.swap(backBuffers);
+    desc.BufferCount = bufferCount ? bufferCount : desc.BufferCount;
+    desc.Format = newFormat != DXGI_FORMAT_UNKNOWN ? newFormat : desc.Format;
+    desc.Width = width;
+    desc.Height = height;
+    desc.Flags = swapChainFlags;
+    TakeWindowSize(desc);
+    const HRESULT result = MakeBackBuffers("ResizeBuffers");
+    if (FAILED(result))
+    {
+        desc = previousDesc;
+        backBuffers = std::move(previousBuffers);
+        return result;
+    }
+    currentIndex = 0;
+    outdated = true;
+    return S_OK;
 }
 
 HRESULT SwapChain::GetDesc1(DXGI_SWAP_CHAIN_DESC1* out)

@@ -24,12 +24,13 @@ namespace dxgi
 
 // IDXGISwapChain4 in the flip model: the back buffers are ordinary Direct3D 12 textures; Present
 // copies the current one into an image of the window's Vulkan swapchain (FIFO, so sync
-// interval 1 is vertical sync) in the queue's order. Without a Vulkan surface for the window
-// (SDL's offscreen driver) it presents nothing and only advances. The frame-latency object is
-// an event set while fewer than the maximum frame latency presents are
-// queued.
-class SwapChain final
-    : public d3d12vk::ComObject<IDXGISwapChain4, IDXGISwapChain4, IDXGISwapChain1, IDXGIObject>
+// interval 1 is vertical sync) in the queue's order, stretched to the window's size. The Vulkan
+// swapchain follows the window: it is made again when the window's size changes or a present
+// reports it suboptimal or out of date. Without a Vulkan surface for the window (SDL's
+// offscreen driver) it presents nothing and only advances. The frame-latency object is an
+// event set while fewer than the maximum frame latency presents are queued.
+class SwapChain final : public d3d12vk::ComObject<IDXGISwapChain4, IDXGISwapChain4, IDXGISwapChain1,
+                                                  IDXGISwapChain, IDXGIObject>
 {
 public:
     static HRESULT Make(IDXGIFactory6* factory, d3d12vk::CommandQueue& queue, SDL_Window* window,
@@ -39,6 +40,10 @@ public:
     HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** parent) override;
     HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) override;
     HRESULT STDMETHODCALLTYPE GetBuffer(UINT index, REFIID riid, void** surface) override;
+    // Direct3D's rule: every reference to a back buffer obtained through GetBuffer must be
+    // released first. Zero keeps the count, UNKNOWN the format; a zero size takes the window's.
+    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT newFormat,
+                                            UINT swapChainFlags) override;
     HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc) override;
     UINT STDMETHODCALLTYPE GetCurrentBackBufferIndex() override { return currentIndex; }
     HRESULT STDMETHODCALLTYPE SetMaximumFrameLatency(UINT maxLatency) override;
@@ -47,8 +52,10 @@ public:
 private:
     SwapChain(IDXGIFactory6* factory, d3d12vk::CommandQueue& queue, SDL_Window* window,
               const DXGI_SWAP_CHAIN_DESC1& desc);
-    HRESULT MakeBackBuffers();
+    HRESULT MakeBackBuffers(const char* caller);
+    void TakeWindowSize(DXGI_SWAP_CHAIN_DESC1& size) const;
     void MakeSurface();
+    bool SurfaceChanged();
     bool MakeSwapchain();
     void DestroySwapchain();
     HRESULT PresentToWindow();
@@ -81,6 +88,7 @@ private:
     std::vector<Frame> frames;
     std::uint64_t presentCount = 0;
     VkResult lastPresent = VK_SUCCESS;
+    bool outdated = false; // the Vulkan swapchain no longer matches the window or the buffers
 };
 
 } // namespace dxgi

@@ -234,6 +234,35 @@ TEST_F(FrameworkGpuTest, RecycledListIsOpenAndForgetsItsPreviousUse)
     EXPECT_EQ(PixelAt(ReadSubresource(*texture, 0), 2, 0, 0), (std::array<uint8_t, 4>{0, 0, 255, 255}));
 }
 
+TEST_F(FrameworkGpuTest, ListsStayWithinTheCapWhileTheGpuIsBehind)
+{
+    TintPipeline pipeline(*device);
+    Frame frame(*device, 256);
+    const float sourceColor[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    auto source = MakeSource(*device, DirectQueue(), sourceColor);
+    DirectQueue().Flush();
+    const uint64_t createdBefore = DirectQueue().GetNumCommandListsCreated();
+
+    // Each frame is much more work for the GPU than for the CPU that records it, and nothing
+    // waits for the GPU between frames.
+    const float tint[4] = {0, 0, 0, 0};
+    const float scale[4] = {1, 1, 1, 1};
+    uint64_t lastFence = 0;
+    for (int frameIndex = 0; frameIndex < 40; ++frameIndex)
+    {
+        std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
+        for (int draw = 0; draw < 30; ++draw)
+        {
+            RecordTintedDraw(*commandList, pipeline, frame.target, *source, tint, scale);
+        }
+        lastFence = DirectQueue().ExecuteCommandList(commandList);
+    }
+    DirectQueue().Flush();
+    EXPECT_TRUE(DirectQueue().IsFenceComplete(lastFence));
+    EXPECT_LE(DirectQueue().GetNumCommandListsCreated(), CommandQueue::kCommandListCap);
+    EXPECT_GT(DirectQueue().GetNumCommandListsCreated(), createdBefore);
+}
+
 TEST_F(FrameworkGpuTest, SteadyFramesCreateNothingNew)
 {
     TintPipeline pipeline(*device);

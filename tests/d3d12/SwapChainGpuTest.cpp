@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 namespace
 {
@@ -105,6 +107,50 @@ TEST_F(SwapChainTest, PresentCopiesAGivenTexture)
     EXPECT_EQ((std::array<uint8_t, 4>{pixels[4 * 100], pixels[4 * 100 + 1], pixels[4 * 100 + 2],
                                       pixels[4 * 100 + 3]}),
               (std::array<uint8_t, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(SwapChainTest, ResizeRemakesTheBackBuffersAtTheNewSize)
+{
+    swapChain = SwapChain::Create(device.get(), window);
+    const float color[4] = {0.4f, 0.6f, 0.9f, 1.0f};
+    const auto drawFrame = [&]
+    {
+        const RenderTarget& target = swapChain->GetRenderTarget();
+        auto commandList = DirectQueue().GetCommandList();
+        commandList->ClearTexture(*target.GetTexture(AttachmentPoint::Color0), color);
+        DirectQueue().ExecuteCommandList(commandList);
+        return swapChain->Present();
+    };
+    drawFrame();
+    drawFrame();
+
+    swapChain->Resize(100, 60);
+    EXPECT_EQ(swapChain->GetWidth(), 100u);
+    EXPECT_EQ(swapChain->GetHeight(), 60u);
+    EXPECT_EQ(swapChain->GetCurrentBackBufferIndex(), 0u);
+    for (uint32_t i = 0; i < SwapChain::BufferCount; ++i)
+    {
+        const D3D12_RESOURCE_DESC desc = swapChain->GetBackBuffer(i)->GetD3D12ResourceDesc();
+        EXPECT_EQ(desc.Width, 100u);
+        EXPECT_EQ(desc.Height, 60u);
+        EXPECT_EQ(swapChain->GetBackBuffer(i)->GetName(), L"Backbuffer[" + std::to_wstring(i) + L"]");
+    }
+    EXPECT_EQ(swapChain->GetRenderTarget().GetSize().width, 100u);
+    EXPECT_EQ(swapChain->GetRenderTarget().GetSize().height, 60u);
+
+    EXPECT_EQ(drawFrame(), 1u);
+    const std::vector<uint8_t> pixels = ReadSubresource(*swapChain->GetBackBuffer(0), 0);
+    ASSERT_EQ(pixels.size(), 100u * 60u * 4u);
+    EXPECT_EQ((std::array<uint8_t, 4>{pixels[pixels.size() - 4], pixels[pixels.size() - 3],
+                                      pixels[pixels.size() - 2], pixels[pixels.size() - 1]}),
+              (std::array<uint8_t, 4>{102, 153, 230, 255}));
+
+    // A back buffer still held elsewhere keeps the swap chain from resizing.
+    const std::shared_ptr<Texture> held = swapChain->GetBackBuffer(2);
+    EXPECT_THROW(swapChain->Resize(80, 40), std::exception);
+    EXPECT_EQ(swapChain->GetWidth(), 100u);
+    EXPECT_EQ(swapChain->GetBackBuffer(2)->GetD3D12Resource(), held->GetD3D12Resource());
+    EXPECT_EQ(drawFrame(), 2u);
 }
 
 } // namespace

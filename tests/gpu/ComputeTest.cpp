@@ -1,67 +1,105 @@
 #include "GpuTest.h"
 
+#include "platform/d3d12vk/CommandAllocator.h"
+
 #include <cstring>
 #include <numeric>
 
 namespace
 {
 
-using ComputeTest = GpuTest;
+// The mip-writing compute pipeline: a root constant and a table of four UAVs, one per mip level
+// of a 16×16 texture. The heap holds two such tables, alike.
+class ComputeTest : public GpuTest
+{
+protected:
+    void TearDown() override
+    {
+        heap.Reset();
+        texture.Reset();
+        pipeline.Reset();
+        signature.Reset();
+        GpuTest::TearDown();
+    }
+
+    void MakeMipsPipeline()
+    {
+        CD3DX12_DESCRIPTOR_RANGE1 outputs(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 4, 0, 0,
+                                          D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE);
+        CD3DX12_ROOT_PARAMETER1 parameters[2];
+        parameters[0].InitAsConstants(1, 0);
+        parameters[1].InitAsDescriptorTable(1, &outputs);
+        CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC desc;
+        desc.Init_1_1(2, parameters);
+        ComPtr<ID3DBlob> blob;
+        ASSERT_EQ(D3D12SerializeVersionedRootSignature(&desc, &blob, nullptr), S_OK);
+        ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                              IID_PPV_ARGS(&signature)),
+                  S_OK);
+        const std::vector<std::uint8_t> shader = LoadShader("Mips_CS.cso");
+        D3D12_COMPUTE_PIPELINE_STATE_DESC pipelineDesc{};
+        pipelineDesc.pRootSignature = signature.Get();
+        pipelineDesc.CS = {shader.data(), shader.size()};
+        ASSERT_EQ(device->CreateComputePipelineState(&pipelineDesc, IID_PPV_ARGS(&pipeline)), S_OK);
+
+        texture =
+            MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 4, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS,
+                        D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+        const D3D12_DESCRIPTOR_HEAP_DESC heapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 8,
+                                                  D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+        ASSERT_EQ(device->CreateDescriptorHeap(&heapDesc, IID_PPV_ARGS(&heap)), S_OK);
+        const UINT step = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        for (UINT slot = 0; slot < 8; ++slot)
+        {
+            D3D12_UNORDERED_ACCESS_VIEW_DESC view{};
+            view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+            view.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
+            view.Texture2D.MipSlice = slot % 4;
+            device->CreateUnorderedAccessView(
+                texture.Get(), nullptr, &view,
+                CD3DX12_CPU_DESCRIPTOR_HANDLE(heap->GetCPUDescriptorHandleForHeapStart(), slot, step));
+        }
+    }
+
+    D3D12_GPU_DESCRIPTOR_HANDLE Table(UINT index)
+    {
+        const UINT step = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        return CD3DX12_GPU_DESCRIPTOR_HANDLE(heap->GetGPUDescriptorHandleForHeapStart(), 4 * index, step);
+    }
+
+    // Binds the pipeline and its table; each dispatch then takes its own root constant.
+    void BindMipsPipeline()
+    {
+        ID3D12DescriptorHeap* heaps[] = {heap.Get()};
+        list->SetDescriptorHeaps(1, heaps);
+        list->SetPipelineState(pipeline.Get());
+        list->SetComputeRootSignature(signature.Get());
+        list->SetComputeRootDescriptorTable(1, Table(0));
+    }
+
+    void TextureToCopySource()
+    {
+        const CD3DX12_RESOURCE_BARRIER barriers[] = {
+            CD3DX12_RESOURCE_BARRIER::UAV(texture.Get()),
+            CD3DX12_RESOURCE_BARRIER::Transition(texture.Get(), D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
+                                                 D3D12_RESOURCE_STATE_COPY_SOURCE),
+        };
+        list->ResourceBarrier(2, barriers);
+    }
+
+    ComPtr<ID3D12RootSignature> signature;
+    ComPtr<ID3D12PipelineState> pipeline;
+    ComPtr<ID3D12Resource> texture;
+    ComPtr<ID3D12DescriptorHeap> heap;
+};
 
 TEST_F(ComputeTest, DispatchWritesFourMipLevelsThroughUnorderedAccessViews)
 {
-    CD3DX12_DESCRIPTOR_RANGE1 outputs(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 4, 0, 0,
-                                      D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE);
-    CD3DX12_ROOT_PARAMETER1 parameters[2];
-    parameters[0].InitAsConstants(1, 0);
-    parameters[1].InitAsDescriptorTable(1, &outputs);
-    CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC desc;
-    desc.Init_1_1(2, parameters);
-    ComPtr<ID3DBlob> blob;
-    ASSERT_EQ(D3D12SerializeVersionedRootSignature(&desc, &blob, nullptr), S_OK);
-    ComPtr<ID3D12RootSignature> signature;
-    ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                          IID_PPV_ARGS(&signature)),
-              S_OK);
-    const std::vector<std::uint8_t> shader = LoadShader("Mips_CS.cso");
-    D3D12_COMPUTE_PIPELINE_STATE_DESC pipelineDesc{};
-    pipelineDesc.pRootSignature = signature.Get();
-    pipelineDesc.CS = {shader.data(), shader.size()};
-    ComPtr<ID3D12PipelineState> pipeline;
-    ASSERT_EQ(device->CreateComputePipelineState(&pipelineDesc, IID_PPV_ARGS(&pipeline)), S_OK);
-
-    ComPtr<ID3D12Resource> texture =
-        MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 4, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS,
-                    D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
-    ComPtr<ID3D12DescriptorHeap> heap;
-    const D3D12_DESCRIPTOR_HEAP_DESC heapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4,
-                                              D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
-    ASSERT_EQ(device->CreateDescriptorHeap(&heapDesc, IID_PPV_ARGS(&heap)), S_OK);
-    const UINT step = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-    for (UINT mip = 0; mip < 4; ++mip)
-    {
-        D3D12_UNORDERED_ACCESS_VIEW_DESC view{};
-        view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        view.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
-        view.Texture2D.MipSlice = mip;
-        device->CreateUnorderedAccessView(
-            texture.Get(), nullptr, &view,
-            CD3DX12_CPU_DESCRIPTOR_HANDLE(heap->GetCPUDescriptorHandleForHeapStart(), mip, step));
-    }
-
-    ID3D12DescriptorHeap* heaps[] = {heap.Get()};
-    list->SetDescriptorHeaps(1, heaps);
-    list->SetPipelineState(pipeline.Get());
-    list->SetComputeRootSignature(signature.Get());
+    MakeMipsPipeline();
+    BindMipsPipeline();
     list->SetComputeRoot32BitConstant(0, 0x3F4CCCCD, 0); // 0.8f
-    list->SetComputeRootDescriptorTable(1, heap->GetGPUDescriptorHandleForHeapStart());
     list->Dispatch(2, 2, 1);
-    const CD3DX12_RESOURCE_BARRIER barriers[] = {
-        CD3DX12_RESOURCE_BARRIER::UAV(texture.Get()),
-        CD3DX12_RESOURCE_BARRIER::Transition(texture.Get(), D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
-                                             D3D12_RESOURCE_STATE_COPY_SOURCE),
-    };
-    list->ResourceBarrier(2, barriers);
+    TextureToCopySource();
     ExecuteAndWait();
 
     for (UINT mip = 0; mip < 4; ++mip)
@@ -75,6 +113,49 @@ TEST_F(ComputeTest, DispatchWritesFourMipLevelsThroughUnorderedAccessViews)
             ASSERT_EQ(texels[i], expected[i % 4]) << "mip " << mip << " byte " << i;
         }
     }
+}
+
+TEST_F(ComputeTest, DescriptorPoolsStartSmallAndAreReleasedWhenIdle)
+{
+    MakeMipsPipeline();
+    const auto* layerAllocator = static_cast<const d3d12vk::CommandAllocator*>(allocator.Get());
+    EXPECT_EQ(layerAllocator->DescriptorSetCapacity(), 0u);
+
+    // Every dispatch takes the other table, so each needs descriptor sets of its own.
+    constexpr std::uint32_t kDispatches = 600;
+    BindMipsPipeline();
+    list->SetComputeRoot32BitConstant(0, 0x3E4CCCCD, 0); // 0.2f
+    list->Dispatch(2, 2, 1);
+    const std::uint32_t afterOne = layerAllocator->DescriptorSetCapacity();
+    EXPECT_GT(afterOne, 0u);
+    EXPECT_LT(afterOne, kDispatches / 4);
+    for (std::uint32_t i = 1; i < kDispatches; ++i)
+    {
+        list->SetComputeRootDescriptorTable(1, Table(i % 2));
+        list->SetComputeRoot32BitConstant(0, i + 1 == kDispatches ? 0x3F4CCCCD : 0x3E4CCCCD, 0);
+        list->Dispatch(2, 2, 1);
+    }
+    // Pools double and stop growing, so the capacity never runs far ahead of what was used (a
+    // driver that does not enforce a pool's set count may serve them all from the first pool).
+    const std::uint32_t afterAll = layerAllocator->DescriptorSetCapacity();
+    EXPECT_GE(afterAll, afterOne);
+    EXPECT_LT(afterAll, 2 * kDispatches);
+    TextureToCopySource();
+    ExecuteAndWait();
+    const std::vector<std::uint8_t> texels = ReadSubresource(texture.Get(), 0);
+    ASSERT_EQ(texels.size(), 16u * 16u * 4u);
+    EXPECT_EQ((std::vector<std::uint8_t>(texels.begin(), texels.begin() + 4)),
+              (std::vector<std::uint8_t>{0, 204, 0, 255}));
+
+    // Lists that bind nothing leave the pools idle until they go.
+    int resets = 0;
+    while (layerAllocator->DescriptorSetCapacity() > 0 && resets < 32)
+    {
+        ExecuteAndWait();
+        ++resets;
+    }
+    EXPECT_EQ(layerAllocator->DescriptorSetCapacity(), 0u);
+    EXPECT_LE(resets, 16);
 }
 
 TEST_F(ComputeTest, PlacedResourcesAliasOneHeap)

@@ -1,5 +1,7 @@
 #include "GpuTest.h"
 
+#include "platform/d3d12vk/CommandAllocator.h"
+
 #include <cstring>
 #include <numeric>
 
@@ -112,6 +114,57 @@ TEST_F(CopyTest, DepthTextureCopiesIntoAFloatTexture)
         std::memcpy(&value, texels.data() + i * 4, 4);
         ASSERT_EQ(value, 0.375f) << "texel " << i;
     }
+}
+
+TEST_F(CopyTest, StagingOfALargeCopyIsReleasedOnceItStaysUnused)
+{
+    // A 1024×1024 depth → float copy stages 4 MiB in the allocator's upload memory.
+    constexpr UINT kSide = 1024;
+    constexpr UINT64 kStaging = UINT64{kSide} * kSide * 4;
+    ComPtr<ID3D12Resource> depth =
+        MakeTexture(DXGI_FORMAT_D32_FLOAT, kSide, kSide, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+                    D3D12_RESOURCE_STATE_DEPTH_WRITE);
+    ComPtr<ID3D12Resource> copy = MakeTexture(DXGI_FORMAT_R32_FLOAT, kSide, kSide, 1,
+                                              D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST);
+    ComPtr<ID3D12DescriptorHeap> heap;
+    const D3D12_DESCRIPTOR_HEAP_DESC heapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1,
+                                              D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    ASSERT_EQ(device->CreateDescriptorHeap(&heapDesc, IID_PPV_ARGS(&heap)), S_OK);
+    device->CreateDepthStencilView(depth.Get(), nullptr, heap->GetCPUDescriptorHandleForHeapStart());
+    list->ClearDepthStencilView(heap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH, 0.625f, 0,
+                                0, nullptr);
+    const CD3DX12_RESOURCE_BARRIER toSource = CD3DX12_RESOURCE_BARRIER::Transition(
+        depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    list->ResourceBarrier(1, &toSource);
+    list->CopyResource(copy.Get(), depth.Get());
+    const auto* layerAllocator = static_cast<const d3d12vk::CommandAllocator*>(allocator.Get());
+    EXPECT_GE(layerAllocator->UploadBytes(), kStaging);
+    const CD3DX12_RESOURCE_BARRIER copied = CD3DX12_RESOURCE_BARRIER::Transition(
+        copy.Get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    list->ResourceBarrier(1, &copied);
+    ExecuteAndWait();
+    // A reset alone keeps it: steady frames reuse their memory.
+    EXPECT_GE(layerAllocator->UploadBytes(), kStaging);
+
+    const std::vector<std::uint8_t> texels = ReadSubresource(copy.Get(), 0);
+    ASSERT_EQ(texels.size(), kStaging);
+    for (const std::size_t texel :
+         {std::size_t{0}, std::size_t{kSide} * kSide / 2 + 7, std::size_t{kSide} * kSide - 1})
+    {
+        float value = 0.0f;
+        std::memcpy(&value, texels.data() + texel * 4, 4);
+        EXPECT_EQ(value, 0.625f) << "texel " << texel;
+    }
+
+    int resets = 0;
+    while (layerAllocator->UploadBytes() >= kStaging && resets < 32)
+    {
+        ExecuteAndWait();
+        ++resets;
+    }
+    EXPECT_LT(layerAllocator->UploadBytes(), kStaging);
+    EXPECT_GT(resets, 1);
+    EXPECT_LE(resets, 16);
 }
 
 TEST_F(CopyTest, BadResourceRequestsFailWithAnError)

@@ -149,6 +149,129 @@ TEST_F(HeadlessSwapChainTest, PresentsCycleThreeBackBuffers)
     EXPECT_EQ(chain->Present(1, DXGI_PRESENT_ALLOW_TEARING), DXGI_ERROR_INVALID_CALL);
 }
 
+TEST_F(HeadlessSwapChainTest, ResizeBuffersRemakesTheBuffersOnceNoneIsHeld)
+{
+    DXGI_SWAP_CHAIN_DESC1 desc{};
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 3;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    desc.Flags = DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
+    ComPtr<IDXGISwapChain1> chain1;
+    ASSERT_EQ(factory->CreateSwapChainForHwnd(queue.Get(), window, &desc, nullptr, nullptr, &chain1), S_OK);
+    ComPtr<IDXGISwapChain4> chain;
+    ASSERT_EQ(chain1.As(&chain), S_OK);
+    ComPtr<IDXGISwapChain> base;
+    ASSERT_EQ(chain.As(&base), S_OK);
+    chain1.Reset();
+    ASSERT_EQ(chain->Present(1, 0), S_OK);
+    ASSERT_EQ(chain->GetCurrentBackBufferIndex(), 1u);
+
+    const UINT flags = desc.Flags;
+    {
+        ComPtr<ID3D12Resource> held;
+        ASSERT_EQ(chain->GetBuffer(2, IID_PPV_ARGS(&held)), S_OK);
+        EXPECT_EQ(base->ResizeBuffers(0, 128, 96, DXGI_FORMAT_UNKNOWN, flags), DXGI_ERROR_INVALID_CALL);
+        DXGI_SWAP_CHAIN_DESC1 kept{};
+        ASSERT_EQ(chain->GetDesc1(&kept), S_OK);
+        EXPECT_EQ(kept.Width, 64u);
+        EXPECT_EQ(held->GetDesc().Width, 64u);
+    }
+
+    struct Case
+    {
+        const char* name;
+        UINT bufferCount;
+        UINT width;
+        UINT height;
+        DXGI_FORMAT format;
+        UINT flags;
+        HRESULT result;
+        DXGI_SWAP_CHAIN_DESC1 expected; // Width, Height, Format, BufferCount are checked
+    };
+    const auto expect = [&](UINT width, UINT height, DXGI_FORMAT format, UINT count)
+    {
+        DXGI_SWAP_CHAIN_DESC1 expected = desc;
+        expected.Width = width;
+        expected.Height = height;
+        expected.Format = format;
+        expected.BufferCount = count;
+        return expected;
+    };
+    const Case cases[] = {
+        {"larger, same count and format", 0, 128, 96, DXGI_FORMAT_UNKNOWN, flags, S_OK,
+         expect(128, 96, DXGI_FORMAT_R8G8B8A8_UNORM, 3)},
+        {"two buffers in another format", 2, 40, 30, DXGI_FORMAT_B8G8R8A8_UNORM, flags, S_OK,
+         expect(40, 30, DXGI_FORMAT_B8G8R8A8_UNORM, 2)},
+        {"zero size takes the window's", 3, 0, 0, DXGI_FORMAT_R8G8B8A8_UNORM, flags, S_OK,
+         expect(64, 48, DXGI_FORMAT_R8G8B8A8_UNORM, 3)},
+        {"one buffer", 1, 32, 32, DXGI_FORMAT_UNKNOWN, flags, DXGI_ERROR_INVALID_CALL,
+         expect(64, 48, DXGI_FORMAT_R8G8B8A8_UNORM, 3)},
+        {"depth format", 0, 32, 32, DXGI_FORMAT_D32_FLOAT, flags, DXGI_ERROR_INVALID_CALL,
+         expect(64, 48, DXGI_FORMAT_R8G8B8A8_UNORM, 3)},
+        {"waitable flag dropped", 0, 32, 32, DXGI_FORMAT_UNKNOWN, 0, DXGI_ERROR_INVALID_CALL,
+         expect(64, 48, DXGI_FORMAT_R8G8B8A8_UNORM, 3)},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(chain->Present(1, 0), S_OK) << c.name;
+        EXPECT_EQ(base->ResizeBuffers(c.bufferCount, c.width, c.height, c.format, c.flags), c.result)
+            << c.name;
+        DXGI_SWAP_CHAIN_DESC1 made{};
+        ASSERT_EQ(chain->GetDesc1(&made), S_OK);
+        EXPECT_EQ(made.Width, c.expected.Width) << c.name;
+        EXPECT_EQ(made.Height, c.expected.Height) << c.name;
+        EXPECT_EQ(made.Format, c.expected.Format) << c.name;
+        EXPECT_EQ(made.BufferCount, c.expected.BufferCount) << c.name;
+        if (c.result == S_OK)
+        {
+            EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u) << c.name;
+        }
+        for (UINT i = 0; i < made.BufferCount; ++i)
+        {
+            ComPtr<ID3D12Resource> buffer;
+            ASSERT_EQ(chain->GetBuffer(i, IID_PPV_ARGS(&buffer)), S_OK) << c.name;
+            const D3D12_RESOURCE_DESC bufferDesc = buffer->GetDesc();
+            EXPECT_EQ(bufferDesc.Width, made.Width) << c.name;
+            EXPECT_EQ(bufferDesc.Height, made.Height) << c.name;
+            EXPECT_EQ(bufferDesc.Format, made.Format) << c.name;
+        }
+        ComPtr<ID3D12Resource> beyond;
+        EXPECT_EQ(chain->GetBuffer(made.BufferCount, IID_PPV_ARGS(&beyond)), DXGI_ERROR_INVALID_CALL)
+            << c.name;
+    }
+
+    // The remade buffers are drawn to and presented like the first ones.
+    ASSERT_EQ(base->ResizeBuffers(0, 16, 8, DXGI_FORMAT_UNKNOWN, flags), S_OK);
+    ComPtr<ID3D12Resource> buffer;
+    ASSERT_EQ(chain->GetBuffer(0, IID_PPV_ARGS(&buffer)), S_OK);
+    ComPtr<ID3D12DescriptorHeap> rtvHeap;
+    const D3D12_DESCRIPTOR_HEAP_DESC rtvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1,
+                                             D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    ASSERT_EQ(device->CreateDescriptorHeap(&rtvDesc, IID_PPV_ARGS(&rtvHeap)), S_OK);
+    device->CreateRenderTargetView(buffer.Get(), nullptr, rtvHeap->GetCPUDescriptorHandleForHeapStart());
+    const float color[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+    const CD3DX12_RESOURCE_BARRIER toTarget = CD3DX12_RESOURCE_BARRIER::Transition(
+        buffer.Get(), D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    list->ResourceBarrier(1, &toTarget);
+    list->ClearRenderTargetView(rtvHeap->GetCPUDescriptorHandleForHeapStart(), color, 0, nullptr);
+    const CD3DX12_RESOURCE_BARRIER toCopy = CD3DX12_RESOURCE_BARRIER::Transition(
+        buffer.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    list->ResourceBarrier(1, &toCopy);
+    ExecuteAndWait();
+    const std::vector<std::uint8_t> pixels = ReadSubresource(buffer.Get(), 0);
+    ASSERT_EQ(pixels.size(), 16u * 8u * 4u);
+    EXPECT_EQ((std::vector<std::uint8_t>(pixels.end() - 4, pixels.end())),
+              (std::vector<std::uint8_t>{255, 0, 255, 255}));
+    const CD3DX12_RESOURCE_BARRIER toPresent = CD3DX12_RESOURCE_BARRIER::Transition(
+        buffer.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PRESENT);
+    list->ResourceBarrier(1, &toPresent);
+    ExecuteAndWait();
+    EXPECT_EQ(chain->Present(1, 0), S_OK);
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 1u);
+}
+
 TEST_F(HeadlessSwapChainTest, BadSwapChainRequestsAreRefused)
 {
     DXGI_SWAP_CHAIN_DESC1 desc{};

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -16,10 +17,22 @@ namespace
 class WindowTest : public GpuTest
 {
 protected:
+    // SDL's X11 driver does not come back once its subsystem has been shut down, so one
+    // initialisation serves every test of the program.
+    static void SetUpTestSuite()
+    {
+        if (std::getenv("DISPLAY"))
+        {
+            SDL_InitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+
+    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test runs under xvfb-run";
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << SDL_GetError();
         GpuTest::SetUp();
         sdlWindow = SDL_CreateWindow("swap chain", 0, 0, 64, 48, SDL_WINDOW_VULKAN | SDL_WINDOW_BORDERLESS);
         ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
@@ -37,7 +50,6 @@ protected:
         WindowTable::Get().Remove(window);
         SDL_DestroyWindow(sdlWindow);
         GpuTest::TearDown();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // The colour of the screen pixel (x, y), from a screenshot of the X root window.
@@ -59,6 +71,73 @@ protected:
             pclose(pipe);
         }
         return rgb;
+    }
+
+    // The swap chain's buffers with a render-target view each, fetched again after a resize.
+    struct Buffers
+    {
+        ComPtr<ID3D12DescriptorHeap> rtvHeap;
+        std::vector<ComPtr<ID3D12Resource>> resources;
+    };
+
+    Buffers GetBuffers(IDXGISwapChain4* chain)
+    {
+        DXGI_SWAP_CHAIN_DESC1 desc{};
+        EXPECT_EQ(chain->GetDesc1(&desc), S_OK);
+        Buffers buffers;
+        const D3D12_DESCRIPTOR_HEAP_DESC rtvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, desc.BufferCount,
+                                                 D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        EXPECT_EQ(device->CreateDescriptorHeap(&rtvDesc, IID_PPV_ARGS(&buffers.rtvHeap)), S_OK);
+        buffers.resources.resize(desc.BufferCount);
+        for (UINT i = 0; i < desc.BufferCount; ++i)
+        {
+            EXPECT_EQ(chain->GetBuffer(i, IID_PPV_ARGS(&buffers.resources[i])), S_OK);
+            device->CreateRenderTargetView(buffers.resources[i].Get(), nullptr, RenderTargetView(buffers, i));
+        }
+        return buffers;
+    }
+
+    D3D12_CPU_DESCRIPTOR_HANDLE RenderTargetView(const Buffers& buffers, UINT index)
+    {
+        const UINT step = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+        return CD3DX12_CPU_DESCRIPTOR_HANDLE(buffers.rtvHeap->GetCPUDescriptorHandleForHeapStart(), index,
+                                             step);
+    }
+
+    HRESULT PresentCleared(IDXGISwapChain4* chain, const Buffers& buffers, const std::array<int, 3>& rgb)
+    {
+        const float color[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
+        const UINT index = chain->GetCurrentBackBufferIndex();
+        ID3D12Resource* buffer = buffers.resources[index].Get();
+        const CD3DX12_RESOURCE_BARRIER toTarget = CD3DX12_RESOURCE_BARRIER::Transition(
+            buffer, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        list->ResourceBarrier(1, &toTarget);
+        list->ClearRenderTargetView(RenderTargetView(buffers, index), color, 0, nullptr);
+        const CD3DX12_RESOURCE_BARRIER toPresent = CD3DX12_RESOURCE_BARRIER::Transition(
+            buffer, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
+        list->ResourceBarrier(1, &toPresent);
+        ExecuteAndWait();
+        WaitForSingleObjectEx(chain->GetFrameLatencyWaitableObject(), INFINITE, TRUE);
+        return chain->Present(1, 0);
+    }
+
+    // Presents the colour until the screen pixel (x, y) shows it, within a bounded number of
+    // frames (the X server shows a frame once the presentation engine has passed it on).
+    std::array<int, 3> PresentUntilShown(IDXGISwapChain4* chain, const Buffers& buffers,
+                                         const std::array<int, 3>& rgb, int x, int y)
+    {
+        std::array<int, 3> seen{};
+        for (int attempt = 0; attempt < 60; ++attempt)
+        {
+            EXPECT_EQ(PresentCleared(chain, buffers, rgb), S_OK);
+            WaitForQueue(queue.Get());
+            seen = ScreenPixel(x, y);
+            if (seen == rgb)
+            {
+                break;
+            }
+        }
+        return seen;
     }
 
     SDL_Window* sdlWindow = nullptr;
@@ -134,6 +213,46 @@ TEST_F(WindowTest, PresentsCycleTheBackBuffersAndShowTheClearedColour)
         ASSERT_EQ(presentCleared(), S_OK);
     }
     EXPECT_EQ(seen, (std::array<int, 3>{51, 102, 153}));
+}
+
+TEST_F(WindowTest, AResizedWindowIsPresentedAtItsNewSize)
+{
+    DXGI_SWAP_CHAIN_DESC1 desc{};
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 3;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    desc.Flags = DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
+    ComPtr<IDXGISwapChain1> chain1;
+    ASSERT_EQ(factory->CreateSwapChainForHwnd(queue.Get(), window, &desc, nullptr, nullptr, &chain1), S_OK);
+    ComPtr<IDXGISwapChain4> chain;
+    ASSERT_EQ(chain1.As(&chain), S_OK);
+    chain1.Reset();
+    SDL_SetWindowResizable(sdlWindow, SDL_TRUE);
+    SDL_ShowWindow(sdlWindow);
+
+    Buffers buffers = GetBuffers(chain.Get());
+    const std::array<int, 3> first{204, 51, 0};
+    EXPECT_EQ(PresentUntilShown(chain.Get(), buffers, first, 20, 20), first);
+
+    // A larger window without new buffers: the 64×48 frame is stretched over all of it.
+    SDL_SetWindowSize(sdlWindow, 160, 120);
+    EXPECT_EQ(PresentUntilShown(chain.Get(), buffers, first, 150, 110), first);
+
+    // New buffers at a new window size, drawn in another colour, fill the window.
+    buffers = {};
+    SDL_SetWindowSize(sdlWindow, 200, 150);
+    ASSERT_EQ(chain->ResizeBuffers(0, 200, 150, DXGI_FORMAT_UNKNOWN, desc.Flags), S_OK);
+    DXGI_SWAP_CHAIN_DESC1 resized{};
+    ASSERT_EQ(chain->GetDesc1(&resized), S_OK);
+    EXPECT_EQ(resized.Width, 200u);
+    EXPECT_EQ(resized.Height, 150u);
+    buffers = GetBuffers(chain.Get());
+    EXPECT_EQ(buffers.resources[0]->GetDesc().Width, 200u);
+    const std::array<int, 3> second{0, 153, 102};
+    EXPECT_EQ(PresentUntilShown(chain.Get(), buffers, second, 190, 140), second);
+    EXPECT_EQ(ScreenPixel(20, 20), second);
 }
 
 } // namespace
