@@ -1132,7 +1132,8 @@ bool CommandList::WriteRootConstants(const RootArgument& argument, VkDescriptorB
 }
 
 // A root descriptor's GPU address reaches to the end of its buffer (a uniform buffer no further
-// than Vulkan's range limit); an address that resolves to no buffer keeps the null stand-in.
+// than Vulkan's range limit); an address that resolves to no buffer, or to an offset Vulkan cannot
+// bind, keeps the null stand-in.
 void CommandList::WriteRootDescriptor(const BindingSlot& slot, const RootArgument& argument,
                                       VkDescriptorBufferInfo& info)
 {
@@ -1141,6 +1142,15 @@ void CommandList::WriteRootDescriptor(const BindingSlot& slot, const RootArgumen
     Resource* resource = argument.value ? device.Addresses().Resolve(argument.value, offset) : nullptr;
     if (!resource)
     {
+        return;
+    }
+    const VkDeviceSize alignment = device.BufferOffsetAlignment();
+    if (offset % alignment != 0)
+    {
+        Report("root descriptor address 0x%llx is %llu bytes into its buffer, not a multiple of the device's "
+               "%llu-byte buffer offset alignment; the shader reads zeros instead",
+               static_cast<unsigned long long>(argument.value), static_cast<unsigned long long>(offset),
+               static_cast<unsigned long long>(alignment));
         return;
     }
     const VkDeviceSize remaining = resource->GetDescConst().Width - offset;
