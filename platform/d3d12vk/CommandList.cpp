@@ -63,21 +63,22 @@ void ReportOnce(bool& reported, const char* message)
 }
 
 // The null stand-ins of a binding's type: what an element reads until an argument replaces it.
-void BindNulls(const NullResources& nulls, const BindingSlot& slot, VkDescriptorImageInfo& image,
-               VkDescriptorBufferInfo& bufferInfo, VkBufferView& texel)
+// A null view's record says which numeric kind of stand-in its format needs; anything else gets
+// the float one.
+void BindNulls(const NullResources& nulls, const BindingSlot& slot, NullFormat format,
+               VkDescriptorImageInfo& image, VkDescriptorBufferInfo& bufferInfo, VkBufferView& texel)
 {
     bufferInfo = {nulls.Buffer(), 0, nulls.BufferSize()};
     image = {nulls.Sampler(), VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL};
     if (slot.type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE)
     {
-        image.imageView = nulls.SampledView(slot.viewType);
+        image.imageView = nulls.SampledView(slot.viewType, format);
     }
     else if (slot.type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE)
     {
-        image.imageView = nulls.StorageView(slot.viewType);
+        image.imageView = nulls.StorageView(slot.viewType, format);
     }
-    texel = slot.type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER ? nulls.StorageTexelView()
-                                                                 : nulls.UniformTexelView();
+    texel = nulls.TexelView(format);
 }
 
 // A descriptor-table record written into the binding's element; false, leaving the element as
@@ -1072,7 +1073,7 @@ bool CommandList::WriteRootSlot(const RootState& state, const BindingSlot& slot,
         VkDescriptorImageInfo& image = scratch.images[first + element];
         VkDescriptorBufferInfo& bufferInfo = scratch.buffers[first + element];
         VkBufferView& texel = scratch.texels[first + element];
-        BindNulls(nulls, slot, image, bufferInfo, texel);
+        BindNulls(nulls, slot, NullFormat::Float, image, bufferInfo, texel);
         if (slot.source == BindingSource::RootConstants)
         {
             if (!WriteRootConstants(argument, bufferInfo))
@@ -1091,7 +1092,12 @@ bool CommandList::WriteRootSlot(const RootState& state, const BindingSlot& slot,
             continue;
         }
         const Descriptor& entry = DescriptorHeap::FromGpu({argument.value})[slot.tableOffset + element];
-        if (entry.kind == DescriptorKind::Empty || entry.isNull)
+        if (entry.isNull)
+        {
+            BindNulls(nulls, slot, entry.nullFormat, image, bufferInfo, texel);
+            continue;
+        }
+        if (entry.kind == DescriptorKind::Empty)
         {
             continue;
         }
