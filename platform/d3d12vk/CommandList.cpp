@@ -18,6 +18,12 @@ namespace d3d12vk
 namespace
 {
 
+#ifdef NDEBUG
+constexpr bool kCheckDescriptorReads = false;
+#else
+constexpr bool kCheckDescriptorReads = true;
+#endif
+
 constexpr VkPipelineStageFlags2 allStages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
 constexpr VkAccessFlags2 allAccess = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
 
@@ -60,6 +66,14 @@ void ReportOnce(bool& reported, const char* message)
         reported = true;
         Report("%s", message);
     }
+}
+
+// Whether two shader-visible records bind the same thing (render-target fields aside).
+bool SameBinding(const Descriptor& a, const Descriptor& b)
+{
+    return a.kind == b.kind && a.isNull == b.isNull && a.nullFormat == b.nullFormat &&
+           a.viewType == b.viewType && a.resource == b.resource && a.view == b.view && a.buffer == b.buffer &&
+           a.offset == b.offset && a.range == b.range && a.texelView == b.texelView && a.sampler == b.sampler;
 }
 
 // The null stand-ins of a binding's type: what an element reads until an argument replaces it.
@@ -180,6 +194,8 @@ HRESULT CommandList::Begin(ID3D12CommandAllocator* newAllocator, ID3D12PipelineS
     }
     allocator = next;
     allocator->ListOpened();
+    descriptorReads.clear();
+    descriptorChangedWhileRecording = false;
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
@@ -207,6 +223,24 @@ void CommandList::ResetState()
     topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     blendFactor = {1.0f, 1.0f, 1.0f, 1.0f};
     stencilRef = 0;
+}
+
+bool CommandList::DescriptorsUnchanged() const
+{
+    std::size_t changed = 0;
+    for (const auto& [where, value] : descriptorReads)
+    {
+        changed += !SameBinding(*where, value);
+    }
+    if (changed == 0 && !descriptorChangedWhileRecording)
+    {
+        return true;
+    }
+    Report("ExecuteCommandLists: %zu descriptor(s) that list \"%s\" read while it was recorded changed "
+           "before it ran%s; the list uses them as they were recorded (descriptors a list reads must stay "
+           "unchanged until it has run)",
+           changed, GetDebugName().c_str(), descriptorChangedWhileRecording ? " or between its draws" : "");
+    return false;
 }
 
 D3D12_COMMAND_LIST_TYPE CommandList::GetType()
@@ -1092,6 +1126,11 @@ bool CommandList::WriteRootSlot(const RootState& state, const BindingSlot& slot,
             continue;
         }
         const Descriptor& entry = DescriptorHeap::FromGpu({argument.value})[slot.tableOffset + element];
+        if (kCheckDescriptorReads)
+        {
+            const auto [read, first] = descriptorReads.try_emplace(&entry, entry);
+            descriptorChangedWhileRecording |= !first && !SameBinding(read->second, entry);
+        }
         if (entry.isNull)
         {
             BindNulls(nulls, slot, entry.nullFormat, image, bufferInfo, texel);
