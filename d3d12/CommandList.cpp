@@ -482,7 +482,9 @@ void CommandList::SetCompute32BitConstants(uint32_t rootParameterIndex, uint32_t
 void CommandList::SetGraphicsDynamicConstantBuffer(uint32_t rootParameterIndex, size_t sizeInBytes,
                                                    const void* bufferData)
 {
-    const UploadBuffer::Allocation allocation = uploadBuffer->Allocate(sizeInBytes, 256);
+    const UploadBuffer::Allocation allocation =
+        uploadBuffer->Allocate(sizeInBytes, CombineAlignments(D3D12_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT,
+                                                              device->GetBufferOffsetAlignment()));
     std::memcpy(allocation.CPU, bufferData, sizeInBytes);
     d3d12CommandList->SetGraphicsRootConstantBufferView(rootParameterIndex, allocation.GPU);
 }
@@ -491,7 +493,9 @@ void CommandList::SetGraphicsDynamicStructuredBuffer(uint32_t rootParameterIndex
                                                      size_t elementSize, const void* bufferData)
 {
     const size_t bufferSize = numElements * elementSize;
-    const UploadBuffer::Allocation allocation = uploadBuffer->Allocate(bufferSize, elementSize);
+    // Whole elements from the start of the page, at an offset the device can bind.
+    const UploadBuffer::Allocation allocation = uploadBuffer->Allocate(
+        bufferSize, CombineAlignments(elementSize, device->GetBufferOffsetAlignment()));
     std::memcpy(allocation.CPU, bufferData, bufferSize);
     d3d12CommandList->SetGraphicsRootShaderResourceView(rootParameterIndex, allocation.GPU);
 }

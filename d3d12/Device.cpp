@@ -15,6 +15,7 @@
 #include "d3d12/UnorderedAccessView.h"
 #include "d3d12/VertexBuffer.h"
 #include "d3d12/VertexShader.h"
+#include "platform/d3d12vk/BufferAlignment.h"
 
 #include <directx/d3dx12.h>
 #include <dxguids/dxguids.h>
@@ -151,6 +152,16 @@ Device::Device(IUnknown* platformAdapter, std::shared_ptr<AdapterData> adapter) 
     D3D12_FEATURE_DATA_D3D12_OPTIONS options = {};
     ThrowIfFailed(d3d12Device->CheckFeatureSupport(D3D12_FEATURE_D3D12_OPTIONS, &options, sizeof(options)));
     resourceHeapTier2 = options.ResourceHeapTier != D3D12_RESOURCE_HEAP_TIER_1;
+
+    // A runtime that does not answer keeps Direct3D 12's own constant-buffer placement, which is
+    // at least what any buffer descriptor needs.
+    UINT alignment = 0;
+    UINT alignmentSize = sizeof(alignment);
+    if (SUCCEEDED(d3d12Device->GetPrivateData(kBufferOffsetAlignmentGuid, &alignmentSize, &alignment)) &&
+        alignmentSize == sizeof(alignment) && alignment > 0)
+    {
+        bufferOffsetAlignment = alignment;
+    }
 }
 
 Device::~Device()

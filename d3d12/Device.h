@@ -48,6 +48,8 @@ public:
     D3D_ROOT_SIGNATURE_VERSION GetHighestRootSignatureVersion() const { return highestRootSignatureVersion; }
     UINT GetNodeMask() const { return nodeMask; }
     bool IsResourceHeapTier2() const { return resourceHeapTier2; }
+    // The byte alignment every root CBV/SRV/UAV address must have on this device.
+    size_t GetBufferOffsetAlignment() const { return bufferOffsetAlignment; }
 
     CommandQueue& GetCommandQueue(D3D12_COMMAND_LIST_TYPE type = D3D12_COMMAND_LIST_TYPE_DIRECT);
 
@@ -101,5 +103,6 @@ private:
     std::unique_ptr<DescriptorAllocator> descriptorAllocators[D3D12_DESCRIPTOR_HEAP_TYPE_NUM_TYPES];
     D3D_ROOT_SIGNATURE_VERSION highestRootSignatureVersion = D3D_ROOT_SIGNATURE_VERSION_1_0;
     bool resourceHeapTier2 = false;
+    size_t bufferOffsetAlignment = D3D12_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT;
     UINT nodeMask = 0;
 };

@@ -79,8 +79,6 @@ UploadBuffer::Allocation UploadBuffer::Allocate(size_t sizeInBytes, size_t align
     {
         throw std::bad_alloc();
     }
-    // An alignment of 0 would mask every address to 0; it means "no alignment".
-    alignment = alignment == 0 ? 1 : alignment;
     if (!currentPage || !currentPage->HasSpace(sizeInBytes, alignment))
     {
         currentPage = RequestPage();

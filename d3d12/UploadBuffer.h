@@ -5,18 +5,27 @@
 #include <directx/d3d12.h>
 #include <wsl/wrladapter.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <numeric>
 
 class Device;
 
-// (value + alignment - 1) with the bits of (alignment - 1) cleared. For alignments that are not
-// powers of two the result is still never below the value, so allocations never overlap.
+// The smallest multiple of `alignment` that is not below `value`, for any alignment (structured
+// buffer elements of 12, 80 or 112 bytes are not powers of two); 0 counts as no alignment.
 constexpr size_t AlignUp(size_t value, size_t alignment)
 {
-    return (value + alignment - 1) & ~(alignment - 1);
+    return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+// The smallest alignment that satisfies both: an offset that is a multiple of each (their least
+// common multiple; 0 counts as 1).
+constexpr size_t CombineAlignments(size_t first, size_t second)
+{
+    return std::lcm(std::max<size_t>(first, 1), std::max<size_t>(second, 1));
 }
 
 // Linear allocator of per-list upload memory: fixed-size pages of the upload heap, mapped for

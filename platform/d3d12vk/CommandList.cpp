@@ -18,6 +18,12 @@ namespace d3d12vk
 namespace
 {
 
+#ifdef NDEBUG
+constexpr bool kCheckDescriptorReads = false;
+#else
+constexpr bool kCheckDescriptorReads = true;
+#endif
+
 constexpr VkPipelineStageFlags2 allStages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
 constexpr VkAccessFlags2 allAccess = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
 
@@ -62,22 +68,31 @@ void ReportOnce(bool& reported, const char* message)
     }
 }
 
+// Whether two shader-visible records bind the same thing (render-target fields aside).
+bool SameBinding(const Descriptor& a, const Descriptor& b)
+{
+    return a.kind == b.kind && a.isNull == b.isNull && a.nullFormat == b.nullFormat &&
+           a.viewType == b.viewType && a.resource == b.resource && a.view == b.view && a.buffer == b.buffer &&
+           a.offset == b.offset && a.range == b.range && a.texelView == b.texelView && a.sampler == b.sampler;
+}
+
 // The null stand-ins of a binding's type: what an element reads until an argument replaces it.
-void BindNulls(const NullResources& nulls, const BindingSlot& slot, VkDescriptorImageInfo& image,
-               VkDescriptorBufferInfo& bufferInfo, VkBufferView& texel)
+// A null view's record says which numeric kind of stand-in its format needs; anything else gets
+// the float one.
+void BindNulls(const NullResources& nulls, const BindingSlot& slot, NullFormat format,
+               VkDescriptorImageInfo& image, VkDescriptorBufferInfo& bufferInfo, VkBufferView& texel)
 {
     bufferInfo = {nulls.Buffer(), 0, nulls.BufferSize()};
     image = {nulls.Sampler(), VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL};
     if (slot.type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE)
     {
-        image.imageView = nulls.SampledView(slot.viewType);
+        image.imageView = nulls.SampledView(slot.viewType, format);
     }
     else if (slot.type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE)
     {
-        image.imageView = nulls.StorageView(slot.viewType);
+        image.imageView = nulls.StorageView(slot.viewType, format);
     }
-    texel = slot.type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER ? nulls.StorageTexelView()
-                                                                 : nulls.UniformTexelView();
+    texel = nulls.TexelView(format);
 }
 
 // A descriptor-table record written into the binding's element; false, leaving the element as
@@ -179,6 +194,8 @@ HRESULT CommandList::Begin(ID3D12CommandAllocator* newAllocator, ID3D12PipelineS
     }
     allocator = next;
     allocator->ListOpened();
+    descriptorReads.clear();
+    descriptorChangedWhileRecording = false;
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
@@ -206,6 +223,24 @@ void CommandList::ResetState()
     topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     blendFactor = {1.0f, 1.0f, 1.0f, 1.0f};
     stencilRef = 0;
+}
+
+bool CommandList::DescriptorsUnchanged() const
+{
+    std::size_t changed = 0;
+    for (const auto& [where, value] : descriptorReads)
+    {
+        changed += !SameBinding(*where, value);
+    }
+    if (changed == 0 && !descriptorChangedWhileRecording)
+    {
+        return true;
+    }
+    Report("ExecuteCommandLists: %zu descriptor(s) that list \"%s\" read while it was recorded changed "
+           "before it ran%s; the list uses them as they were recorded (descriptors a list reads must stay "
+           "unchanged until it has run)",
+           changed, GetDebugName().c_str(), descriptorChangedWhileRecording ? " or between its draws" : "");
+    return false;
 }
 
 D3D12_COMMAND_LIST_TYPE CommandList::GetType()
@@ -1072,7 +1107,7 @@ bool CommandList::WriteRootSlot(const RootState& state, const BindingSlot& slot,
         VkDescriptorImageInfo& image = scratch.images[first + element];
         VkDescriptorBufferInfo& bufferInfo = scratch.buffers[first + element];
         VkBufferView& texel = scratch.texels[first + element];
-        BindNulls(nulls, slot, image, bufferInfo, texel);
+        BindNulls(nulls, slot, NullFormat::Float, image, bufferInfo, texel);
         if (slot.source == BindingSource::RootConstants)
         {
             if (!WriteRootConstants(argument, bufferInfo))
@@ -1091,7 +1126,17 @@ bool CommandList::WriteRootSlot(const RootState& state, const BindingSlot& slot,
             continue;
         }
         const Descriptor& entry = DescriptorHeap::FromGpu({argument.value})[slot.tableOffset + element];
-        if (entry.kind == DescriptorKind::Empty || entry.isNull)
+        if (kCheckDescriptorReads)
+        {
+            const auto [read, first] = descriptorReads.try_emplace(&entry, entry);
+            descriptorChangedWhileRecording |= !first && !SameBinding(read->second, entry);
+        }
+        if (entry.isNull)
+        {
+            BindNulls(nulls, slot, entry.nullFormat, image, bufferInfo, texel);
+            continue;
+        }
+        if (entry.kind == DescriptorKind::Empty)
         {
             continue;
         }
@@ -1132,7 +1177,8 @@ bool CommandList::WriteRootConstants(const RootArgument& argument, VkDescriptorB
 }
 
 // A root descriptor's GPU address reaches to the end of its buffer (a uniform buffer no further
-// than Vulkan's range limit); an address that resolves to no buffer keeps the null stand-in.
+// than Vulkan's range limit); an address that resolves to no buffer, or to an offset Vulkan cannot
+// bind, keeps the null stand-in.
 void CommandList::WriteRootDescriptor(const BindingSlot& slot, const RootArgument& argument,
                                       VkDescriptorBufferInfo& info)
 {
@@ -1141,6 +1187,15 @@ void CommandList::WriteRootDescriptor(const BindingSlot& slot, const RootArgumen
     Resource* resource = argument.value ? device.Addresses().Resolve(argument.value, offset) : nullptr;
     if (!resource)
     {
+        return;
+    }
+    const VkDeviceSize alignment = device.BufferOffsetAlignment();
+    if (offset % alignment != 0)
+    {
+        Report("root descriptor address 0x%llx is %llu bytes into its buffer, not a multiple of the device's "
+               "%llu-byte buffer offset alignment; the shader reads zeros instead",
+               static_cast<unsigned long long>(argument.value), static_cast<unsigned long long>(offset),
+               static_cast<unsigned long long>(alignment));
         return;
     }
     const VkDeviceSize remaining = resource->GetDescConst().Width - offset;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace d3d12vk
@@ -23,6 +24,13 @@ class RootSignature;
 // begins lazily at the first draw after the render targets change and ends before any barrier,
 // copy, clear or dispatch. Root arguments are kept per bind point and written into descriptor
 // sets at the next draw or dispatch that finds them changed.
+//
+// Descriptor tables are read when a draw or dispatch is recorded, not when the list runs: a list
+// uses each descriptor as it was at recording. Direct3D 12 reads volatile descriptors at execution,
+// so the rule the framework follows is that a descriptor a recorded list reads is not changed
+// until that list has finished executing (Direct3D's own rule for static descriptors, the root
+// signature 1.1 default). Debug builds check it: at submission a list reports every descriptor
+// that changed since it was read.
 class CommandList final
     : public DeviceChild<ID3D12GraphicsCommandList2, ID3D12GraphicsCommandList2, ID3D12GraphicsCommandList1,
                          ID3D12GraphicsCommandList, ID3D12CommandList, ID3D12DeviceChild, ID3D12Object>
@@ -33,6 +41,9 @@ public:
     ~CommandList() override;
 
     bool IsClosed() const { return closed; }
+    // Debug builds: false, with a message, when a descriptor this list read while it was recorded
+    // has changed since; release builds keep no record and always answer true.
+    bool DescriptorsUnchanged() const;
     VkCommandBuffer Buffer() const { return buffer; }
 
     // ID3D12CommandList
@@ -223,6 +234,10 @@ private:
         std::vector<VkWriteDescriptorSet> writes;
     } scratch;
     std::uint32_t stencilRef = 0;
+    // Debug builds: each descriptor-table record read while recording, with its value at the first
+    // read; `descriptorChangedWhileRecording` is set when a later read found another value.
+    std::unordered_map<const Descriptor*, Descriptor> descriptorReads;
+    bool descriptorChangedWhileRecording = false;
 };
 
 } // namespace d3d12vk

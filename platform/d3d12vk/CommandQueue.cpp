@@ -85,6 +85,7 @@ void CommandQueue::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lis
                    list ? "still open" : "null");
             return;
         }
+        list->DescriptorsUnchanged();
         batch.commandBuffers.push_back(list->Buffer());
     }
     SubmitBatch(std::move(batch));

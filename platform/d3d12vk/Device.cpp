@@ -1,5 +1,6 @@
 #include "platform/d3d12vk/Device.h"
 
+#include "platform/d3d12vk/BufferAlignment.h"
 #include "platform/d3d12vk/CommandAllocator.h"
 #include "platform/d3d12vk/CommandList.h"
 #include "platform/d3d12vk/CommandQueue.h"
@@ -47,6 +48,14 @@ Device::Device(std::unique_ptr<VulkanDevice> device, std::unique_ptr<QueueSubmit
     : Object("ID3D12Device"), vulkan(std::move(device)), submitter(std::move(queueSubmitter)),
       waiter(std::move(fenceWaiter)), nulls(std::make_unique<NullResources>(*vulkan, *submitter))
 {
+    const UINT alignment = static_cast<UINT>(BufferOffsetAlignment());
+    SetPrivateData(kBufferOffsetAlignmentGuid, sizeof(alignment), &alignment);
+}
+
+VkDeviceSize Device::BufferOffsetAlignment() const
+{
+    const VkPhysicalDeviceLimits& limits = vulkan->Properties().limits;
+    return std::max(limits.minUniformBufferOffsetAlignment, limits.minStorageBufferOffsetAlignment);
 }
 
 Device::~Device()

@@ -29,6 +29,9 @@ public:
     QueueSubmitter& Submitter() { return *submitter; }
     FenceWaiter& Waiter() { return *waiter; }
     const NullResources& Nulls() const { return *nulls; }
+    // The offset alignment every buffer descriptor needs: the larger of Vulkan's uniform and
+    // storage buffer offset alignments. GetPrivateData(kBufferOffsetAlignmentGuid) answers it.
+    VkDeviceSize BufferOffsetAlignment() const;
     // Samplers are cached by description and live as long as the device.
     VkSampler Sampler(const D3D12_SAMPLER_DESC& desc);
 

@@ -36,6 +36,7 @@ constexpr FormatInfo formats[] = {
     {DXGI_FORMAT_R32_UINT, VK_FORMAT_R32_UINT, 4, 1, false, false, false},
     {DXGI_FORMAT_R32_SINT, VK_FORMAT_R32_SINT, 4, 1, false, false, false},
     {DXGI_FORMAT_D32_FLOAT, VK_FORMAT_D32_SFLOAT, 4, 1, false, true, false},
+    {DXGI_FORMAT_R24G8_TYPELESS, VK_FORMAT_D24_UNORM_S8_UINT, 4, 1, true, true, true},
     {DXGI_FORMAT_D24_UNORM_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT, 4, 1, false, true, true},
     {DXGI_FORMAT_D32_FLOAT_S8X24_UINT, VK_FORMAT_D32_SFLOAT_S8_UINT, 8, 1, false, true, true},
     {DXGI_FORMAT_D16_UNORM, VK_FORMAT_D16_UNORM, 2, 1, false, true, false},
@@ -83,7 +84,7 @@ const FormatInfo* FindFormat(DXGI_FORMAT format)
     return nullptr;
 }
 
-VkFormat DepthFormatFor(DXGI_FORMAT format)
+VkFormat DepthFormatFor(DXGI_FORMAT format, VkPhysicalDevice physical)
 {
     switch (format)
     {
@@ -96,7 +97,16 @@ VkFormat DepthFormatFor(DXGI_FORMAT format)
         return VK_FORMAT_D16_UNORM;
     case DXGI_FORMAT_R24G8_TYPELESS:
     case DXGI_FORMAT_D24_UNORM_S8_UINT:
-        return VK_FORMAT_D24_UNORM_S8_UINT;
+    {
+        // Not every Vulkan device has D24S8 (lavapipe has); the 32-bit float depth with stencil
+        // holds every 24-bit depth value exactly.
+        VkFormatProperties properties;
+        vkGetPhysicalDeviceFormatProperties(physical, VK_FORMAT_D24_UNORM_S8_UINT, &properties);
+        const VkFormatFeatureFlags needed =
+            VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
+        return (properties.optimalTilingFeatures & needed) == needed ? VK_FORMAT_D24_UNORM_S8_UINT
+                                                                     : VK_FORMAT_D32_SFLOAT_S8_UINT;
+    }
     case DXGI_FORMAT_R32G8X24_TYPELESS:
     case DXGI_FORMAT_D32_FLOAT_S8X24_UINT:
         return VK_FORMAT_D32_SFLOAT_S8_UINT;

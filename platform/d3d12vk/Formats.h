@@ -24,7 +24,8 @@ struct FormatInfo
 // The formats the layer supports; null for any other.
 const FormatInfo* FindFormat(DXGI_FORMAT format);
 
-// A TYPELESS resource used as a depth buffer is created with the depth format of its family.
-VkFormat DepthFormatFor(DXGI_FORMAT format);
+// A TYPELESS resource used as a depth buffer is created with the depth format of its family, as
+// the device supports it: the 24-bit depth family falls back to D32_SFLOAT_S8_UINT without D24S8.
+VkFormat DepthFormatFor(DXGI_FORMAT format, VkPhysicalDevice physical);
 
 } // namespace d3d12vk

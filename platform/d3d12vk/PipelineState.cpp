@@ -357,7 +357,7 @@ HRESULT BuildColorTargets(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, ColorT
 }
 
 // Dynamic rendering's attachment formats: the colour targets' and, when set, the depth-stencil one.
-HRESULT RenderingFormats(DXGI_FORMAT dsvFormat, const ColorTargets& targets,
+HRESULT RenderingFormats(VkPhysicalDevice physical, DXGI_FORMAT dsvFormat, const ColorTargets& targets,
                          VkPipelineRenderingCreateInfo& rendering)
 {
     rendering = {};
@@ -369,14 +369,15 @@ HRESULT RenderingFormats(DXGI_FORMAT dsvFormat, const ColorTargets& targets,
         return S_OK;
     }
     const FormatInfo* format = FindFormat(dsvFormat);
-    if (!format || !format->depth)
+    if (!format || !format->depth || format->typeless)
     {
         return Fail(E_INVALIDARG, "depth-stencil format %d is not a depth format", dsvFormat);
     }
-    rendering.depthAttachmentFormat = format->vulkan;
+    // The format the depth textures of this family were created with.
+    rendering.depthAttachmentFormat = DepthFormatFor(dsvFormat, physical);
     if (format->stencil)
     {
-        rendering.stencilAttachmentFormat = format->vulkan;
+        rendering.stencilAttachmentFormat = rendering.depthAttachmentFormat;
     }
     return S_OK;
 }
@@ -492,7 +493,7 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     const VkPipelineColorBlendStateCreateInfo colorBlend = targets.BlendState();
 
     VkPipelineRenderingCreateInfo rendering{};
-    result = RenderingFormats(desc.DSVFormat, targets, rendering);
+    result = RenderingFormats(device.Vulkan().Physical(), desc.DSVFormat, targets, rendering);
     if (FAILED(result))
     {
         return result;

@@ -45,7 +45,7 @@ HRESULT PlanImage(VulkanDevice& vulkan, const D3D12_RESOURCE_DESC& desc, ImagePl
     const bool depthTarget = (desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL) != 0;
     if (depthTarget || plan.format->depth)
     {
-        info.format = DepthFormatFor(desc.Format);
+        info.format = DepthFormatFor(desc.Format, vulkan.Physical());
         if (info.format == VK_FORMAT_UNDEFINED)
         {
             return Fail(E_INVALIDARG, "format %d cannot be a depth-stencil texture", desc.Format);

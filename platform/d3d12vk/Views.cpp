@@ -94,6 +94,55 @@ D3D12_SRV_DIMENSION DefaultDimension(const D3D12_RESOURCE_DESC& desc)
     }
 }
 
+// The stand-in a view reads when it is null: by the numeric kind of its format, and a depth
+// stand-in for every format Direct3D 12 may read with a comparison sampler.
+NullFormat NullFormatFor(DXGI_FORMAT format)
+{
+    switch (format)
+    {
+    case DXGI_FORMAT_R32G32B32A32_UINT:
+    case DXGI_FORMAT_R32G32B32_UINT:
+    case DXGI_FORMAT_R16G16B16A16_UINT:
+    case DXGI_FORMAT_R32G32_UINT:
+    case DXGI_FORMAT_X32_TYPELESS_G8X24_UINT:
+    case DXGI_FORMAT_R10G10B10A2_UINT:
+    case DXGI_FORMAT_R8G8B8A8_UINT:
+    case DXGI_FORMAT_R16G16_UINT:
+    case DXGI_FORMAT_R32_UINT:
+    case DXGI_FORMAT_X24_TYPELESS_G8_UINT:
+    case DXGI_FORMAT_R8G8_UINT:
+    case DXGI_FORMAT_R16_UINT:
+    case DXGI_FORMAT_R8_UINT:
+        return NullFormat::Uint;
+    case DXGI_FORMAT_R32G32B32A32_SINT:
+    case DXGI_FORMAT_R32G32B32_SINT:
+    case DXGI_FORMAT_R16G16B16A16_SINT:
+    case DXGI_FORMAT_R32G32_SINT:
+    case DXGI_FORMAT_R8G8B8A8_SINT:
+    case DXGI_FORMAT_R16G16_SINT:
+    case DXGI_FORMAT_R32_SINT:
+    case DXGI_FORMAT_R8G8_SINT:
+    case DXGI_FORMAT_R16_SINT:
+    case DXGI_FORMAT_R8_SINT:
+        return NullFormat::Sint;
+    case DXGI_FORMAT_R32_TYPELESS:
+    case DXGI_FORMAT_R32_FLOAT:
+    case DXGI_FORMAT_D32_FLOAT:
+    case DXGI_FORMAT_R16_TYPELESS:
+    case DXGI_FORMAT_R16_UNORM:
+    case DXGI_FORMAT_D16_UNORM:
+    case DXGI_FORMAT_R24G8_TYPELESS:
+    case DXGI_FORMAT_R24_UNORM_X8_TYPELESS:
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+    case DXGI_FORMAT_R32G8X24_TYPELESS:
+    case DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS:
+    case DXGI_FORMAT_D32_FLOAT_S8X24_UINT:
+        return NullFormat::Depth;
+    default:
+        return NullFormat::Float;
+    }
+}
+
 // The part of a BUFFER view description that SRVs and UAVs share.
 struct BufferView
 {
@@ -223,6 +272,9 @@ void Device::CreateShaderResourceView(ID3D12Resource* resourceInterface,
     Descriptor& entry = *DescriptorHeap::FromCpu(handle);
     entry = {};
     auto* resource = static_cast<Resource*>(resourceInterface);
+    entry.nullFormat = NullFormatFor(desc       ? desc->Format
+                                     : resource ? resource->GetDescConst().Format
+                                                : DXGI_FORMAT_UNKNOWN);
     if (!resource)
     {
         // A null view needs its description for the kind of resource it stands in for.
@@ -350,6 +402,10 @@ void Device::CreateUnorderedAccessView(ID3D12Resource* resourceInterface, ID3D12
     auto* resource = static_cast<Resource*>(resourceInterface);
     const bool bufferView =
         desc ? desc->ViewDimension == D3D12_UAV_DIMENSION_BUFFER : resource && resource->IsBuffer();
+    // Storage images have no depth formats; a depth-family UAV format reads as float.
+    entry.nullFormat = NullFormatFor(desc       ? desc->Format
+                                     : resource ? resource->GetDescConst().Format
+                                                : DXGI_FORMAT_UNKNOWN);
     if (!resource)
     {
         entry.isNull = true;

@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST(UploadBuffer, AlignUpIsTheMaskingFormula)
+TEST(UploadBuffer, AlignUpRoundsToTheNextMultipleOfAnyAlignment)
 {
     struct Case
     {
@@ -38,20 +38,32 @@ TEST(UploadBuffer, AlignUpIsTheMaskingFormula)
         size_t expected;
     };
     const Case cases[] = {
-        {0, 256, 0},
-        {1, 256, 256},
-        {256, 256, 256},
-        {100, 4, 100},
-        {101, 2, 102},
-        // Not a power of two: 101 + 19 = 120 with bits 0, 1 and 4 cleared.
-        {101, 20, 104},
-        // 80 + 79 = 159 with bits 0-3 and 6 cleared: larger than 80, but never smaller.
-        {80, 80, 144},
+        {0, 256, 0},    {1, 256, 256}, {256, 256, 256}, {257, 256, 512}, {100, 4, 100},   {101, 2, 102},
+        {101, 20, 120}, {80, 80, 80},  {81, 80, 160},   {12, 112, 112},  {113, 112, 224}, {276, 12, 276},
+        {277, 12, 288}, {48, 48, 48},  {49, 48, 96},    {7, 1, 7},       {7, 0, 7},
     };
     for (const Case& c : cases)
     {
         EXPECT_EQ(AlignUp(c.value, c.alignment), c.expected) << c.value << " aligned to " << c.alignment;
-        EXPECT_GE(AlignUp(c.value, c.alignment), c.value);
+    }
+}
+
+TEST(UploadBuffer, CombinedAlignmentIsAMultipleOfBoth)
+{
+    struct Case
+    {
+        size_t first;
+        size_t second;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {12, 16, 48},   {80, 16, 80}, {112, 16, 112}, {112, 256, 1792}, {256, 16, 256},
+        {256, 64, 256}, {20, 0, 20},  {0, 16, 16},    {1, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(CombineAlignments(c.first, c.second), c.expected) << c.first << " and " << c.second;
+        EXPECT_EQ(CombineAlignments(c.second, c.first), c.expected) << c.second << " and " << c.first;
     }
 }
 
@@ -110,6 +122,25 @@ TEST(UploadBuffer, OddAlignmentsNeverOverlap)
             const size_t offset = allocation.GPU - buffer.PageAddress(0);
             EXPECT_GE(offset, previousEnd);
             previousEnd = offset + size;
+        }
+    }
+}
+
+TEST(UploadBuffer, StructuredElementsLandOnOffsetsADeviceCanBind)
+{
+    // A 12-byte record after a small constant block: with alignment = element size alone it
+    // would start at an offset that is not a multiple of 16.
+    for (size_t element : {12u, 80u, 112u})
+    {
+        for (size_t deviceAlignment : {16u, 256u})
+        {
+            TestUploadBuffer buffer;
+            buffer.Allocate(20, 4);
+            const size_t alignment = CombineAlignments(element, deviceAlignment);
+            const size_t offset = buffer.Allocate(element * 3, alignment).GPU - buffer.PageAddress(0);
+            EXPECT_EQ(offset % deviceAlignment, 0u) << element << "-byte elements, " << deviceAlignment;
+            EXPECT_EQ(offset % element, 0u) << element << "-byte elements, " << deviceAlignment;
+            EXPECT_GE(offset, 20u);
         }
     }
 }
