@@ -61,6 +61,23 @@ void EmitExtension(std::vector<std::uint32_t>& out, const std::string& name)
     out.insert(out.end(), text.begin(), text.end());
 }
 
+// The instructions the rewrite reads have at least these many words.
+bool WellFormed(std::uint32_t op, std::uint32_t count)
+{
+    switch (op)
+    {
+    case OpVariable:
+    case OpLoad:
+    case OpAccessChain:
+    case OpInBoundsAccessChain:
+        return count >= 4;
+    case OpSampledImage:
+        return count >= 5;
+    default:
+        return true;
+    }
+}
+
 bool IsAnnotation(std::uint32_t op)
 {
     return op == OpDecorate || op == OpMemberDecorate || op == OpDecorateId || op == OpDecorateString ||
@@ -193,6 +210,11 @@ private:
                     EmitExtension(out.words, "SPV_KHR_shader_draw_parameters");
                 }
                 extensionAdded = true;
+            }
+            if (!WellFormed(op, count))
+            {
+                error = "a SPIR-V instruction is shorter than its kind allows";
+                return false;
             }
             if (op == OpEntryPoint && !entryPointSeen)
             {
