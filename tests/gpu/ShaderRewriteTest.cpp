@@ -265,6 +265,56 @@ TEST_F(ShaderRewriteTest, ComparisonSamplersGiveThePlainFilterToOrdinarySampling
     }
 }
 
+TEST_F(ShaderRewriteTest, PixelShaderSamplesOrdinarilyThroughAComparisonStaticSampler)
+{
+    // The GUI's case: a point comparison sampler in the root signature, read with Sample.
+    CD3DX12_DESCRIPTOR_RANGE1 textureRange(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0,
+                                           D3D12_DESCRIPTOR_RANGE_FLAG_DATA_STATIC);
+    CD3DX12_ROOT_PARAMETER1 parameters[2];
+    parameters[0].InitAsConstants(4, 0, 0, D3D12_SHADER_VISIBILITY_VERTEX);
+    parameters[1].InitAsDescriptorTable(1, &textureRange, D3D12_SHADER_VISIBILITY_PIXEL);
+    const CD3DX12_STATIC_SAMPLER_DESC sampler(
+        0, D3D12_FILTER_COMPARISON_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+        D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, 0.0f, 1,
+        D3D12_COMPARISON_FUNC_ALWAYS, D3D12_STATIC_BORDER_COLOR_TRANSPARENT_BLACK, 0.0f, D3D12_FLOAT32_MAX,
+        D3D12_SHADER_VISIBILITY_PIXEL);
+    CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC desc;
+    desc.Init_1_1(2, parameters, 1, &sampler);
+    ComPtr<ID3D12RootSignature> signature = MakeRootSignature(desc);
+    vertexShader = LoadShader("FullScreen_VS.cso");
+    pixelShader = LoadShader("PlainSample_PS.cso");
+    const D3D12_GRAPHICS_PIPELINE_STATE_DESC pipelineDesc = PipelineDesc(signature.Get());
+    ComPtr<ID3D12PipelineState> pipeline;
+    ASSERT_EQ(device->CreateGraphicsPipelineState(&pipelineDesc, IID_PPV_ARGS(&pipeline)), S_OK);
+
+    const std::array<std::uint32_t, 4> texels = {0xFF0000FFu, 0x80FF0000u, 0x00BC00FFu, 0xFFFFFFFFu};
+    ComPtr<ID3D12Resource> upload;
+    ComPtr<ID3D12Resource> texture =
+        MakeTexture2x2(DXGI_FORMAT_R8G8B8A8_UNORM, texels, D3D12_RESOURCE_FLAG_NONE,
+                       D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, upload);
+    ComPtr<ID3D12DescriptorHeap> srvHeap = MakeHeap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1, true);
+    device->CreateShaderResourceView(texture.Get(), nullptr, srvHeap->GetCPUDescriptorHandleForHeapStart());
+    ComPtr<ID3D12DescriptorHeap> rtvHeap = MakeHeap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, false);
+    ComPtr<ID3D12Resource> target = MakeRenderTarget(2, 2, rtvHeap.Get());
+    ID3D12DescriptorHeap* heaps[] = {srvHeap.Get()};
+    list->SetDescriptorHeaps(1, heaps);
+    list->SetPipelineState(pipeline.Get());
+    list->SetGraphicsRootSignature(signature.Get());
+    const float unused[4] = {};
+    list->SetGraphicsRoot32BitConstants(0, 4, unused, 0);
+    list->SetGraphicsRootDescriptorTable(1, srvHeap->GetGPUDescriptorHandleForHeapStart());
+    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    list->DrawInstanced(3, 1, 0, 0);
+    const std::vector<std::array<std::uint8_t, 4>> pixels = ReadTarget(target.Get());
+    ASSERT_EQ(pixels.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        std::array<std::uint8_t, 4> expected{};
+        std::memcpy(expected.data(), &texels[i], 4);
+        EXPECT_EQ(pixels[i], expected) << "pixel " << i;
+    }
+}
+
 TEST_F(ShaderRewriteTest, OneRegisterInTwoStagesReadsEachStagesOwnRootArgument)
 {
     // b0 is one set of root constants for the vertex stage and another for the pixel stage.
