@@ -121,7 +121,7 @@ bool BindTableEntry(const BindingSlot& slot, const Descriptor& entry, VkDescript
         {
             return false;
         }
-        image.sampler = entry.sampler;
+        image.sampler = slot.plainSampler ? entry.plainSampler : entry.sampler;
         return true;
     case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER:
     case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER:

@@ -62,6 +62,7 @@ struct Descriptor
     VkDeviceSize range = 0;
     VkBufferView texelView = VK_NULL_HANDLE;
     VkSampler sampler = VK_NULL_HANDLE;
+    VkSampler plainSampler = VK_NULL_HANDLE; // `sampler` without its comparison
 };
 
 } // namespace d3d12vk

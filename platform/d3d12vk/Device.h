@@ -34,6 +34,9 @@ public:
     VkDeviceSize BufferOffsetAlignment() const;
     // Samplers are cached by description and live as long as the device.
     VkSampler Sampler(const D3D12_SAMPLER_DESC& desc);
+    // The sampler ordinary sampling reads through a comparison sampler: the same filter without
+    // the comparison (Direct3D 12 ignores it there; Vulkan forbids it). Sampler(desc) otherwise.
+    VkSampler PlainSampler(const D3D12_SAMPLER_DESC& desc);
 
     // ID3D12Device
     UINT STDMETHODCALLTYPE GetNodeCount() override;

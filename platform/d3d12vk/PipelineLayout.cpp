@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 
 namespace d3d12vk
 {
@@ -33,13 +34,34 @@ bool Contains(std::uint32_t base, std::uint32_t count, std::uint32_t reg)
     return reg >= base && (count == UINT_MAX || reg - base < count);
 }
 
-// Finds the root argument feeding (class, register, space); false when there is none.
-bool FindSource(const RootSignatureLayout& layout, char registerClass, std::uint32_t reg, std::uint32_t space,
-                BindingSlot& slot)
+// Compute pipelines see every root argument whatever its visibility.
+bool Visible(D3D12_SHADER_VISIBILITY visibility, VkShaderStageFlagBits stage)
+{
+    switch (visibility)
+    {
+    case D3D12_SHADER_VISIBILITY_ALL:
+        return true;
+    case D3D12_SHADER_VISIBILITY_VERTEX:
+        return stage == VK_SHADER_STAGE_VERTEX_BIT || stage == VK_SHADER_STAGE_COMPUTE_BIT;
+    case D3D12_SHADER_VISIBILITY_PIXEL:
+        return stage == VK_SHADER_STAGE_FRAGMENT_BIT || stage == VK_SHADER_STAGE_COMPUTE_BIT;
+    default:
+        return stage == VK_SHADER_STAGE_COMPUTE_BIT;
+    }
+}
+
+// Finds the root argument visible to `stage` feeding (class, register, space); false when there
+// is none.
+bool FindSource(const RootSignatureLayout& layout, VkShaderStageFlagBits stage, char registerClass,
+                std::uint32_t reg, std::uint32_t space, BindingSlot& slot)
 {
     for (std::uint32_t i = 0; i < layout.parameters.size(); ++i)
     {
         const RootSignatureLayout::Parameter& parameter = layout.parameters[i];
+        if (!Visible(parameter.visibility, stage))
+        {
+            continue;
+        }
         slot.rootIndex = i;
         switch (parameter.type)
         {
@@ -102,7 +124,8 @@ bool FindSource(const RootSignatureLayout& layout, char registerClass, std::uint
         for (std::uint32_t i = 0; i < layout.staticSamplers.size(); ++i)
         {
             if (layout.staticSamplers[i].ShaderRegister == reg &&
-                layout.staticSamplers[i].RegisterSpace == space)
+                layout.staticSamplers[i].RegisterSpace == space &&
+                Visible(layout.staticSamplers[i].ShaderVisibility, stage))
             {
                 slot.source = BindingSource::StaticSampler;
                 slot.rootIndex = i;
@@ -128,16 +151,64 @@ bool TypeFits(const RootSignatureLayout& layout, const BindingSlot& slot)
     return true;
 }
 
+// What one binding of the layout stands for: a root argument (a table's by its offset), and for
+// samplers whether the comparison is dropped.
+struct BindingKey
+{
+    BindingSource source;
+    std::uint32_t rootIndex;
+    std::uint32_t tableOffset;
+    bool plainSampler;
+
+    bool operator<(const BindingKey& other) const
+    {
+        return std::tie(source, rootIndex, tableOffset, plainSampler) <
+               std::tie(other.source, other.rootIndex, other.tableOffset, other.plainSampler);
+    }
+};
+
+struct LayoutBinding
+{
+    BindingSlot slot;
+    VkShaderStageFlags stages = 0;
+};
+
+// The layout's binding for `slot`, added on first use; false when a stage already uses it as
+// another kind of resource.
+bool Place(const BindingSlot& slot, VkShaderStageFlagBits stage, std::map<BindingKey, std::uint32_t>& places,
+           std::vector<LayoutBinding>& bindings, SpirvRewrite::Place& place)
+{
+    const BindingKey key{slot.source, slot.rootIndex, slot.tableOffset, slot.plainSampler};
+    const auto [found, added] = places.try_emplace(key, static_cast<std::uint32_t>(bindings.size()));
+    if (added)
+    {
+        bindings.push_back({slot, 0});
+        bindings.back().slot.binding = found->second;
+    }
+    LayoutBinding& binding = bindings[found->second];
+    if (binding.slot.type != slot.type)
+    {
+        return false;
+    }
+    binding.slot.count = std::max(binding.slot.count, slot.count);
+    binding.stages |= stage;
+    place = {0, found->second};
+    return true;
+}
+
 } // namespace
 
 HRESULT BuildPipelineLayout(Device& device, const RootSignature& rootSignature,
-                            const std::vector<const SpirvReflection*>& stages, PipelineLayout& out)
+                            const std::vector<const SpirvReflection*>& stages, PipelineLayout& out,
+                            std::vector<SpirvRewrite>& rewrites)
 {
     const RootSignatureLayout& layout = rootSignature.Layout();
-    // (set, binding) -> slot and the stages using it
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<BindingSlot, VkShaderStageFlags>> slots;
-    for (const SpirvReflection* stage : stages)
+    std::map<BindingKey, std::uint32_t> places;
+    std::vector<LayoutBinding> bindings;
+    rewrites.assign(stages.size(), {});
+    for (std::size_t s = 0; s < stages.size(); ++s)
     {
+        const SpirvReflection* stage = stages[s];
         for (const SpirvBinding& binding : stage->bindings)
         {
             const char registerClass = binding.binding >= uavBindingShift       ? 'u'
@@ -150,12 +221,10 @@ HRESULT BuildPipelineLayout(Device& device, const RootSignature& rootSignature,
                                                                : cbvBindingShift;
             const std::uint32_t reg = binding.binding - shift;
             BindingSlot slot;
-            slot.set = binding.set;
-            slot.binding = binding.binding;
             slot.type = binding.type;
             slot.count = binding.count;
             slot.viewType = binding.viewType;
-            if (!FindSource(layout, registerClass, reg, binding.set, slot))
+            if (!FindSource(layout, stage->stage, registerClass, reg, binding.set, slot))
             {
                 return Fail(E_INVALIDARG,
                             "the %s shader uses register %c%u, space %u, which the root signature lacks",
@@ -168,54 +237,56 @@ HRESULT BuildPipelineLayout(Device& device, const RootSignature& rootSignature,
                             "parameter %u binds",
                             StageName(stage->stage), registerClass, reg, binding.set, slot.rootIndex);
             }
-            auto [entry, inserted] = slots.try_emplace({binding.set, binding.binding}, slot, stage->stage);
-            if (!inserted)
+            // A sampler read both ways gets a second, plain binding for its ordinary sampling.
+            slot.plainSampler = binding.samplerUse == SpirvModule::kPlainSampling;
+            bool placed =
+                Place(slot, stage->stage, places, bindings, rewrites[s].resources[binding.variable]);
+            if (placed &&
+                binding.samplerUse == (SpirvModule::kPlainSampling | SpirvModule::kComparisonSampling))
             {
-                if (entry->second.first.type != slot.type)
-                {
-                    return Fail(E_INVALIDARG,
-                                "register %c%u, space %u, is a different kind of resource in two stages",
-                                registerClass, reg, binding.set);
-                }
-                entry->second.second |= stage->stage;
+                slot.plainSampler = true;
+                placed =
+                    Place(slot, stage->stage, places, bindings, rewrites[s].plainSamplers[binding.variable]);
+            }
+            if (!placed)
+            {
+                return Fail(E_INVALIDARG,
+                            "register %c%u, space %u, is a different kind of resource in two stages",
+                            registerClass, reg, binding.set);
             }
         }
     }
 
-    std::uint32_t setCount = 0;
-    for (const auto& [key, entry] : slots)
-    {
-        setCount = std::max(setCount, key.first + 1);
-    }
     const VkDevice vk = device.Vulkan().Handle();
-    for (std::uint32_t set = 0; set < setCount; ++set)
+    if (!bindings.empty())
     {
-        std::vector<VkDescriptorSetLayoutBinding> bindings;
+        std::vector<VkDescriptorSetLayoutBinding> setBindings;
         std::vector<VkSampler> immutable;
-        immutable.reserve(slots.size());
-        for (const auto& [key, entry] : slots)
+        immutable.reserve(bindings.size());
+        for (const LayoutBinding& entry : bindings)
         {
-            if (key.first != set)
-            {
-                continue;
-            }
-            const BindingSlot& slot = entry.first;
+            const BindingSlot& slot = entry.slot;
             VkDescriptorSetLayoutBinding binding{};
             binding.binding = slot.binding;
             binding.descriptorType = slot.type;
             binding.descriptorCount = slot.count;
-            binding.stageFlags = entry.second;
+            binding.stageFlags = entry.stages;
             if (slot.source == BindingSource::StaticSampler)
             {
-                immutable.push_back(rootSignature.StaticSampler(slot.rootIndex));
+                immutable.push_back(slot.plainSampler ? rootSignature.PlainStaticSampler(slot.rootIndex)
+                                                      : rootSignature.StaticSampler(slot.rootIndex));
                 binding.pImmutableSamplers = &immutable.back();
             }
-            bindings.push_back(binding);
+            else
+            {
+                out.slots.push_back(slot);
+            }
+            setBindings.push_back(binding);
         }
         VkDescriptorSetLayoutCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-        info.bindingCount = static_cast<uint32_t>(bindings.size());
-        info.pBindings = bindings.data();
+        info.bindingCount = static_cast<uint32_t>(setBindings.size());
+        info.pBindings = setBindings.data();
         VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
         const VkResult result = vkCreateDescriptorSetLayout(vk, &info, nullptr, &setLayout);
         if (result != VK_SUCCESS)
@@ -224,13 +295,6 @@ HRESULT BuildPipelineLayout(Device& device, const RootSignature& rootSignature,
             return Fail(ToHresult(result), "vkCreateDescriptorSetLayout failed (%d)", result);
         }
         out.sets.push_back(setLayout);
-    }
-    for (const auto& [key, entry] : slots)
-    {
-        if (entry.first.source != BindingSource::StaticSampler)
-        {
-            out.slots.push_back(entry.first);
-        }
     }
     VkPipelineLayoutCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/d3d12vk/SpirvReflection.h"
+#include "platform/d3d12vk/SpirvRewrite.h"
 #include "platform/win32/WinTypes.h"
 
 #include <vulkan/vulkan.h>
@@ -40,9 +41,13 @@ struct BindingSlot
     BindingSource source = BindingSource::Table;
     std::uint32_t rootIndex = 0;
     std::uint32_t tableOffset = 0; // descriptors from the table's start to the binding's first one
+    // A sampler binding read only by ordinary sampling: it takes the sampler without its
+    // comparison, which Vulkan does not allow there and Direct3D 12 ignores.
+    bool plainSampler = false;
 };
 
-// A pipeline's layout: one set per register space, its bindings those the shaders use.
+// A pipeline's layout: one set, with a binding per root argument (and register within a table)
+// that the shaders use, so that a register may stand for different arguments in two stages.
 struct PipelineLayout
 {
     VkPipelineLayout layout = VK_NULL_HANDLE;
@@ -51,9 +56,11 @@ struct PipelineLayout
 };
 
 // Fails (E_INVALIDARG and a message naming the register) when a shader uses a register the root
-// signature does not provide, or provides as a different kind of resource.
+// signature does not provide to its stage, or provides as a different kind of resource.
+// `rewrites` gets, per stage, where its resources went.
 HRESULT BuildPipelineLayout(Device& device, const RootSignature& rootSignature,
-                            const std::vector<const SpirvReflection*>& stages, PipelineLayout& out);
+                            const std::vector<const SpirvReflection*>& stages, PipelineLayout& out,
+                            std::vector<SpirvRewrite>& rewrites);
 void DestroyPipelineLayout(VkDevice device, PipelineLayout& layout);
 
 } // namespace d3d12vk

@@ -80,16 +80,20 @@ VkStencilOpState ToVulkan(const D3D12_DEPTH_STENCILOP_DESC& face, const D3D12_DE
 
 struct ShaderStage
 {
+    SpirvModule module;
     SpirvReflection reflection;
-    VkShaderModule module = VK_NULL_HANDLE;
+    const char* name = "";
+    VkShaderModule handle = VK_NULL_HANDLE;
 };
 
-// Reflects and wraps one stage's bytecode; E_INVALIDARG when it is not SPIR-V of that stage.
-HRESULT LoadStage(Device& device, const D3D12_SHADER_BYTECODE& bytecode, VkShaderStageFlagBits stage,
-                  const char* name, ShaderStage& out)
+// Reads and reflects one stage's bytecode; E_INVALIDARG when it is not SPIR-V of that stage.
+HRESULT LoadStage(const D3D12_SHADER_BYTECODE& bytecode, VkShaderStageFlagBits stage, const char* name,
+                  ShaderStage& out)
 {
     std::string error;
-    if (!ReflectSpirv(bytecode.pShaderBytecode, bytecode.BytecodeLength, out.reflection, error))
+    out.name = name;
+    if (!ParseSpirv(bytecode.pShaderBytecode, bytecode.BytecodeLength, out.module, error) ||
+        !ReflectSpirv(out.module, out.reflection, error))
     {
         return Fail(E_INVALIDARG, "the %s shader: %s", name, error.c_str());
     }
@@ -97,16 +101,38 @@ HRESULT LoadStage(Device& device, const D3D12_SHADER_BYTECODE& bytecode, VkShade
     {
         return Fail(E_INVALIDARG, "the %s shader's bytecode is for another stage", name);
     }
-    const std::vector<std::uint32_t> code =
-        StripHlslDecorations(bytecode.pShaderBytecode, bytecode.BytecodeLength);
+    return S_OK;
+}
+
+// The stage's code as the pipeline layout places its resources, wrapped in a shader module;
+// refused when the device lacks a feature the rewritten code needs.
+HRESULT MakeShaderModule(Device& device, const SpirvRewrite& rewrite, ShaderStage& stage)
+{
+    RewrittenSpirv code;
+    std::string error;
+    if (!RewriteSpirv(stage.module, rewrite, code, error))
+    {
+        return Fail(E_INVALIDARG, "the %s shader: %s", stage.name, error.c_str());
+    }
+    const VulkanDevice& vulkan = device.Vulkan();
+    if ((code.drawParameters && !vulkan.HasDrawParameters()) ||
+        (code.storageWriteWithoutFormat && !vulkan.HasStorageWriteWithoutFormat()) ||
+        (code.storageReadWithoutFormat && !vulkan.HasStorageReadWithoutFormat()))
+    {
+        return Fail(E_NOTIMPL,
+                    "the %s shader needs a Vulkan feature the device lacks (shaderDrawParameters for "
+                    "SV_InstanceID, shaderStorageImageWrite/ReadWithoutFormat for typed UAVs)",
+                    stage.name);
+    }
+    NotifySpirvObserver(code.words);
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    info.codeSize = code.size() * 4;
-    info.pCode = code.data();
-    const VkResult result = vkCreateShaderModule(device.Vulkan().Handle(), &info, nullptr, &out.module);
+    info.codeSize = code.words.size() * 4;
+    info.pCode = code.words.data();
+    const VkResult result = vkCreateShaderModule(vulkan.Handle(), &info, nullptr, &stage.handle);
     if (result != VK_SUCCESS)
     {
-        return Fail(ToHresult(result), "the %s shader could not be loaded (%d)", name, result);
+        return Fail(ToHresult(result), "the %s shader could not be loaded (%d)", stage.name, result);
     }
     return S_OK;
 }
@@ -124,7 +150,7 @@ struct StageSet
     {
         for (ShaderStage& stage : stages)
         {
-            vkDestroyShaderModule(device, stage.module, nullptr);
+            vkDestroyShaderModule(device, stage.handle, nullptr);
         }
     }
     StageSet(const StageSet&) = delete;
@@ -157,25 +183,34 @@ HRESULT CheckGraphicsDesc(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc)
 }
 
 // The vertex stage first, then the pixel stage when there is one.
-HRESULT LoadGraphicsStages(Device& device, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, StageSet& stages)
+HRESULT LoadGraphicsStages(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, StageSet& stages)
 {
     stages.stages.resize(Present(desc.PS) ? 2 : 1);
-    HRESULT result = LoadStage(device, desc.VS, VK_SHADER_STAGE_VERTEX_BIT, "vertex", stages.stages[0]);
+    HRESULT result = LoadStage(desc.VS, VK_SHADER_STAGE_VERTEX_BIT, "vertex", stages.stages[0]);
     if (SUCCEEDED(result) && stages.stages.size() == 2)
     {
-        result = LoadStage(device, desc.PS, VK_SHADER_STAGE_FRAGMENT_BIT, "pixel", stages.stages[1]);
+        result = LoadStage(desc.PS, VK_SHADER_STAGE_FRAGMENT_BIT, "pixel", stages.stages[1]);
     }
     return result;
 }
 
-std::vector<const SpirvReflection*> Reflections(const StageSet& stages)
+// The pipeline layout for the stages, then their shader modules with the resources where the
+// layout put them.
+HRESULT BuildLayoutAndModules(Device& device, const RootSignature& rootSignature, StageSet& stages,
+                              PipelineLayout& layout)
 {
     std::vector<const SpirvReflection*> reflections;
     for (const ShaderStage& stage : stages.stages)
     {
         reflections.push_back(&stage.reflection);
     }
-    return reflections;
+    std::vector<SpirvRewrite> rewrites;
+    HRESULT result = BuildPipelineLayout(device, rootSignature, reflections, layout, rewrites);
+    for (std::size_t i = 0; i < stages.stages.size() && SUCCEEDED(result); ++i)
+    {
+        result = MakeShaderModule(device, rewrites[i], stages.stages[i]);
+    }
+    return result;
 }
 
 struct VertexInput
@@ -404,7 +439,7 @@ std::vector<VkPipelineShaderStageCreateInfo> StageInfos(const StageSet& stages)
         VkPipelineShaderStageCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
         info.stage = stage.reflection.stage;
-        info.module = stage.module;
+        info.module = stage.handle;
         info.pName = stage.reflection.entryPoint.c_str();
         infos.push_back(info);
     }
@@ -435,7 +470,7 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     }
     const VkDevice vk = device.Vulkan().Handle();
     StageSet stages(vk);
-    result = LoadGraphicsStages(device, desc, stages);
+    result = LoadGraphicsStages(desc, stages);
     if (FAILED(result))
     {
         return result;
@@ -443,7 +478,7 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     Microsoft::WRL::ComPtr<PipelineState> state;
     state.Attach(new PipelineState(device, static_cast<RootSignature*>(desc.pRootSignature),
                                    VK_PIPELINE_BIND_POINT_GRAPHICS));
-    result = BuildPipelineLayout(device, *state->rootSignature.Get(), Reflections(stages), state->layout);
+    result = BuildLayoutAndModules(device, *state->rootSignature.Get(), stages, state->layout);
     if (FAILED(result))
     {
         return result;
@@ -544,7 +579,7 @@ HRESULT PipelineState::MakeCompute(Device& device, const D3D12_COMPUTE_PIPELINE_
     }
     StageSet stages(device.Vulkan().Handle());
     stages.stages.resize(1);
-    HRESULT result = LoadStage(device, desc.CS, VK_SHADER_STAGE_COMPUTE_BIT, "compute", stages.stages[0]);
+    HRESULT result = LoadStage(desc.CS, VK_SHADER_STAGE_COMPUTE_BIT, "compute", stages.stages[0]);
     if (FAILED(result))
     {
         return result;
@@ -552,8 +587,7 @@ HRESULT PipelineState::MakeCompute(Device& device, const D3D12_COMPUTE_PIPELINE_
     Microsoft::WRL::ComPtr<PipelineState> state;
     state.Attach(new PipelineState(device, static_cast<RootSignature*>(desc.pRootSignature),
                                    VK_PIPELINE_BIND_POINT_COMPUTE));
-    result = BuildPipelineLayout(device, *state->rootSignature.Get(), {&stages.stages[0].reflection},
-                                 state->layout);
+    result = BuildLayoutAndModules(device, *state->rootSignature.Get(), stages, state->layout);
     if (FAILED(result))
     {
         return result;
@@ -562,7 +596,7 @@ HRESULT PipelineState::MakeCompute(Device& device, const D3D12_COMPUTE_PIPELINE_
     info.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
     info.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
     info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-    info.stage.module = stages.stages[0].module;
+    info.stage.module = stages.stages[0].handle;
     info.stage.pName = stages.stages[0].reflection.entryPoint.c_str();
     info.layout = state->layout.layout;
     const VkResult created = vkCreateComputePipelines(device.Vulkan().Handle(), VK_NULL_HANDLE, 1, &info,

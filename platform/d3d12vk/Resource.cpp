@@ -6,6 +6,7 @@
 #include "platform/d3d12vk/ResourceStates.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace d3d12vk
 {
@@ -322,6 +323,7 @@ HRESULT Resource::CreateObject(D3D12_RESOURCE_STATES initialState)
     }
     format = plan.format;
     imageFormat = plan.info.format;
+    imageUsage = plan.info.usage;
     aspects = plan.aspects;
     mipCount = plan.info.mipLevels;
     layerCount = plan.info.arrayLayers;
@@ -462,8 +464,30 @@ VkImageView Resource::View(const ImageViewKey& key)
     {
         return found->second;
     }
+    // A view inherits the image's usage, which its own format may not support (an sRGB view of a
+    // typeless image that allows unordered access cannot be a storage view); it keeps only the
+    // usage its format allows.
+    VkFormatProperties properties{};
+    vkGetPhysicalDeviceFormatProperties(Owner().Vulkan().Physical(), key.format, &properties);
+    const VkFormatFeatureFlags features = properties.optimalTilingFeatures;
+    VkImageViewUsageCreateInfo usage{};
+    usage.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO;
+    usage.usage = imageUsage;
+    const std::pair<VkImageUsageFlags, VkFormatFeatureFlags> needs[] = {
+        {VK_IMAGE_USAGE_SAMPLED_BIT, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT},
+        {VK_IMAGE_USAGE_STORAGE_BIT, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT},
+        {VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT},
+        {VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT}};
+    for (const auto& [bit, feature] : needs)
+    {
+        if (!(features & feature))
+        {
+            usage.usage &= ~bit;
+        }
+    }
     VkImageViewCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    info.pNext = usage.usage != imageUsage ? &usage : nullptr;
     info.image = image;
     info.viewType = key.type;
     info.format = key.format;

@@ -85,6 +85,7 @@ private:
     VkBuffer buffer = VK_NULL_HANDLE;
     VkImage image = VK_NULL_HANDLE;
     VkFormat imageFormat = VK_FORMAT_UNDEFINED;
+    VkImageUsageFlags imageUsage = 0;
     VkImageAspectFlags aspects = 0;
     VkImageLayout initialLayout = VK_IMAGE_LAYOUT_GENERAL;
     std::uint32_t mipCount = 1;

@@ -15,6 +15,7 @@ HRESULT RootSignature::Make(Device& device, const void* blob, std::size_t size, 
         return Fail(E_INVALIDARG, "CreateRootSignature: %s", error.c_str());
     }
     std::vector<VkSampler> samplers;
+    std::vector<VkSampler> plainSamplers;
     for (const D3D12_STATIC_SAMPLER_DESC& source : layout.staticSamplers)
     {
         D3D12_SAMPLER_DESC desc{source.Filter,         source.AddressU,          source.AddressV,
@@ -28,20 +29,23 @@ HRESULT RootSignature::Make(Device& device, const void* blob, std::size_t size, 
         desc.BorderColor[0] = desc.BorderColor[1] = desc.BorderColor[2] = white;
         desc.BorderColor[3] = alpha;
         const VkSampler sampler = device.Sampler(desc);
-        if (sampler == VK_NULL_HANDLE)
+        const VkSampler plainSampler = device.PlainSampler(desc);
+        if (sampler == VK_NULL_HANDLE || plainSampler == VK_NULL_HANDLE)
         {
             return Fail(E_INVALIDARG, "CreateRootSignature: a static sampler could not be made");
         }
         samplers.push_back(sampler);
+        plainSamplers.push_back(plainSampler);
     }
-    *out = new RootSignature(device, std::move(layout), std::move(samplers));
+    *out = new RootSignature(device, std::move(layout), std::move(samplers), std::move(plainSamplers));
     return S_OK;
 }
 
 RootSignature::RootSignature(Device& device, RootSignatureLayout layout,
-                             std::vector<VkSampler> staticSamplers)
+                             std::vector<VkSampler> staticSamplers,
+                             std::vector<VkSampler> plainStaticSamplers)
     : DeviceChild("ID3D12RootSignature", &device), layout(std::move(layout)),
-      staticSamplers(std::move(staticSamplers))
+      staticSamplers(std::move(staticSamplers)), plainStaticSamplers(std::move(plainStaticSamplers))
 {
 }
 

@@ -20,12 +20,17 @@ public:
 
     const RootSignatureLayout& Layout() const { return layout; }
     VkSampler StaticSampler(std::size_t index) const { return staticSamplers[index]; }
+    // The static sampler without its comparison, for ordinary sampling.
+    VkSampler PlainStaticSampler(std::size_t index) const { return plainStaticSamplers[index]; }
 
 private:
-    RootSignature(Device& device, RootSignatureLayout layout, std::vector<VkSampler> staticSamplers);
+    RootSignature(Device& device, RootSignatureLayout layout, std::vector<VkSampler> staticSamplers,
+                  std::vector<VkSampler> plainStaticSamplers);
 
     RootSignatureLayout layout;
-    std::vector<VkSampler> staticSamplers; // owned by the device's sampler cache
+    // Owned by the device's sampler cache.
+    std::vector<VkSampler> staticSamplers;
+    std::vector<VkSampler> plainStaticSamplers;
 };
 
 } // namespace d3d12vk

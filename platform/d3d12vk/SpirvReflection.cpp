@@ -24,7 +24,18 @@ enum Op : std::uint32_t
     OpConstant = 43,
     OpFunction = 54,
     OpVariable = 59,
+    OpImageTexelPointer = 60,
+    OpLoad = 61,
+    OpAccessChain = 65,
+    OpInBoundsAccessChain = 66,
+    OpPtrAccessChain = 67,
     OpDecorate = 71,
+    OpCopyObject = 83,
+    OpSampledImage = 86,
+    OpImageRead = 98,
+    OpImageWrite = 99,
+    OpImage = 100,
+    OpImageSparseRead = 320,
     OpDecorateId = 332,
     OpDecorateString = 5632,
     OpMemberDecorateString = 5633,
@@ -94,11 +105,14 @@ VkImageViewType ViewTypeFor(std::uint32_t dim, bool arrayed)
     }
 }
 
-// One OpDecorate: the decorations reflection reads, recorded against their target id.
-void ReadDecoration(const std::uint32_t* operands, std::size_t operandCount, SpirvModule& module)
+// One OpDecorate starting at word `at`: the decorations reflection reads, recorded against their
+// target id.
+void ReadDecoration(const std::uint32_t* operands, std::size_t operandCount, std::size_t at,
+                    SpirvModule& module)
 {
     SpirvModule::Decorations& d = module.decorations[operands[0]];
     const std::uint32_t value = operandCount >= 3 ? operands[2] : 0;
+    const std::size_t valueWord = operandCount >= 3 ? at + 3 : 0;
     switch (operands[1])
     {
     case Block:
@@ -109,6 +123,7 @@ void ReadDecoration(const std::uint32_t* operands, std::size_t operandCount, Spi
         break;
     case BuiltIn:
         d.builtIn = true;
+        d.builtInKind = value;
         break;
     case Location:
         d.hasLocation = true;
@@ -117,10 +132,12 @@ void ReadDecoration(const std::uint32_t* operands, std::size_t operandCount, Spi
     case Binding:
         d.hasBinding = true;
         d.binding = value;
+        d.bindingWord = valueWord;
         break;
     case DescriptorSet:
         d.hasSet = true;
         d.set = value;
+        d.setWord = valueWord;
         break;
     default:
         break;
@@ -130,7 +147,7 @@ void ReadDecoration(const std::uint32_t* operands, std::size_t operandCount, Spi
 // One instruction before the first function. Only the first entry point counts: the shader build
 // makes one per module.
 void ReadDeclaration(std::uint32_t op, const std::uint32_t* operands, std::size_t operandCount,
-                     bool& haveEntry, SpirvModule& module)
+                     std::size_t at, bool& haveEntry, SpirvModule& module)
 {
     if (op == OpEntryPoint && operandCount >= 3 && !haveEntry)
     {
@@ -142,7 +159,7 @@ void ReadDeclaration(std::uint32_t op, const std::uint32_t* operands, std::size_
     }
     else if (op == OpDecorate && operandCount >= 2)
     {
-        ReadDecoration(operands, operandCount, module);
+        ReadDecoration(operands, operandCount, at, module);
     }
     else if (op == OpDecorateString && operandCount >= 3 && operands[1] == UserSemantic)
     {
@@ -152,7 +169,8 @@ void ReadDeclaration(std::uint32_t op, const std::uint32_t* operands, std::size_
               op == OpTypeRuntimeArray || op == OpTypeStruct || op == OpTypePointer) &&
              operandCount >= 1)
     {
-        module.types[operands[0]] = {op, std::vector<std::uint32_t>(operands + 1, operands + operandCount)};
+        module.types[operands[0]] = {op, std::vector<std::uint32_t>(operands + 1, operands + operandCount),
+                                     at};
     }
     else if (op == OpConstant && operandCount >= 3)
     {
@@ -160,7 +178,89 @@ void ReadDeclaration(std::uint32_t op, const std::uint32_t* operands, std::size_
     }
     else if (op == OpVariable && operandCount >= 3)
     {
-        module.variables.push_back({operands[1], operands[0], operands[2]});
+        module.variables.push_back({operands[1], operands[0], operands[2], at});
+    }
+}
+
+// The sampled image operand's position in a sampling instruction (operands after the opcode
+// word), and whether the instruction compares against a reference depth; false when `op` does
+// not sample.
+bool SamplingInstruction(std::uint32_t op, bool& comparison)
+{
+    switch (op)
+    {
+    case 87:  // OpImageSampleImplicitLod
+    case 88:  // OpImageSampleExplicitLod
+    case 91:  // OpImageSampleProjImplicitLod
+    case 92:  // OpImageSampleProjExplicitLod
+    case 96:  // OpImageGather
+    case 105: // OpImageQueryLod
+    case 305: // OpImageSparseSampleImplicitLod
+    case 306: // OpImageSparseSampleExplicitLod
+    case 309: // OpImageSparseSampleProjImplicitLod
+    case 310: // OpImageSparseSampleProjExplicitLod
+    case 313: // OpImageSparseGather
+        comparison = false;
+        return true;
+    case 89:  // OpImageSampleDrefImplicitLod
+    case 90:  // OpImageSampleDrefExplicitLod
+    case 93:  // OpImageSampleProjDrefImplicitLod
+    case 94:  // OpImageSampleProjDrefExplicitLod
+    case 97:  // OpImageDrefGather
+    case 307: // OpImageSparseSampleDrefImplicitLod
+    case 308: // OpImageSparseSampleDrefExplicitLod
+    case 311: // OpImageSparseSampleProjDrefImplicitLod
+    case 312: // OpImageSparseSampleProjDrefExplicitLod
+    case 315: // OpImageSparseDrefGather
+        comparison = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One instruction inside a function: follows values back to the resource variable they come
+// from and records what sampling and storage-image instructions do with them.
+void ReadFunctionInstruction(std::uint32_t op, const std::uint32_t* operands, std::size_t operandCount,
+                             std::map<std::uint32_t, std::uint32_t>& samplerOf, SpirvModule& module)
+{
+    const auto originOf = [&](std::uint32_t id)
+    {
+        const auto found = module.origins.find(id);
+        return found != module.origins.end() ? found->second : 0u;
+    };
+    bool comparison = false;
+    if ((op == OpLoad || op == OpAccessChain || op == OpInBoundsAccessChain || op == OpPtrAccessChain ||
+         op == OpCopyObject || op == OpImage) &&
+        operandCount >= 3 && originOf(operands[2]) != 0)
+    {
+        module.origins[operands[1]] = originOf(operands[2]);
+    }
+    else if (op == OpSampledImage && operandCount >= 4)
+    {
+        module.origins[operands[1]] = originOf(operands[2]);
+        samplerOf[operands[1]] = originOf(operands[3]);
+        module.sampledImageUses[operands[1]] = 0;
+    }
+    else if (SamplingInstruction(op, comparison) && operandCount >= 3)
+    {
+        const auto used = module.sampledImageUses.find(operands[2]);
+        if (used != module.sampledImageUses.end())
+        {
+            used->second |= comparison ? SpirvModule::kComparisonSampling : SpirvModule::kPlainSampling;
+        }
+    }
+    else if ((op == OpImageRead || op == OpImageSparseRead) && operandCount >= 3 && originOf(operands[2]))
+    {
+        module.imageReads.insert(originOf(operands[2]));
+    }
+    else if (op == OpImageWrite && operandCount >= 1 && originOf(operands[0]))
+    {
+        module.imageWrites.insert(originOf(operands[0]));
+    }
+    else if (op == OpImageTexelPointer && operandCount >= 3 && originOf(operands[2]))
+    {
+        module.imageAtomics.insert(originOf(operands[2]));
     }
 }
 
@@ -205,39 +305,6 @@ bool IsUsedResource(const SpirvModule& module, const SpirvModule::Variable& vari
     const std::uint32_t storage = variable.storageClass;
     return (storage == UniformConstant || storage == Uniform || storage == StorageBuffer) && d.hasBinding &&
            module.usedIds.count(variable.id) != 0;
-}
-
-// The type behind a resource variable's pointer, looking through one array level, whose size
-// becomes the binding's descriptor count.
-bool ResourceType(const SpirvModule& module, const SpirvModule::Variable& variable, std::uint32_t& typeId,
-                  std::uint32_t& count, std::string& error)
-{
-    const auto pointer = module.types.find(variable.pointerType);
-    if (pointer == module.types.end() || pointer->second.op != OpTypePointer ||
-        pointer->second.operands.size() < 2)
-    {
-        error = "a SPIR-V resource variable has no pointer type";
-        return false;
-    }
-    typeId = pointer->second.operands[1];
-    auto type = module.types.find(typeId);
-    if (type != module.types.end() &&
-        (type->second.op == OpTypeArray || type->second.op == OpTypeRuntimeArray))
-    {
-        if (type->second.op == OpTypeArray && type->second.operands.size() >= 2)
-        {
-            const auto length = module.constants.find(type->second.operands[1]);
-            count = length != module.constants.end() ? length->second : 1;
-        }
-        typeId = type->second.operands.empty() ? 0 : type->second.operands[0];
-        type = module.types.find(typeId);
-    }
-    if (type == module.types.end())
-    {
-        error = "a SPIR-V resource has a type the layer does not know";
-        return false;
-    }
-    return true;
 }
 
 // The descriptor type (and for images the view type) of a resource of type `typeId`.
@@ -335,6 +402,40 @@ const SpirvModule::Decorations& SpirvModule::DecorationsOf(std::uint32_t id) con
     return found != decorations.end() ? found->second : none;
 }
 
+std::uint32_t SpirvModule::ResourceTypeOf(const Variable& variable, std::uint32_t* count) const
+{
+    const auto pointer = types.find(variable.pointerType);
+    if (pointer == types.end() || pointer->second.op != OpTypePointer || pointer->second.operands.size() < 2)
+    {
+        return 0;
+    }
+    std::uint32_t typeId = pointer->second.operands[1];
+    auto type = types.find(typeId);
+    if (type != types.end() && (type->second.op == OpTypeArray || type->second.op == OpTypeRuntimeArray))
+    {
+        if (count && type->second.op == OpTypeArray && type->second.operands.size() >= 2)
+        {
+            const auto length = constants.find(type->second.operands[1]);
+            *count = length != constants.end() ? length->second : 1;
+        }
+        typeId = type->second.operands.empty() ? 0 : type->second.operands[0];
+        type = types.find(typeId);
+    }
+    return type != types.end() ? typeId : 0;
+}
+
+const SpirvModule::Variable* SpirvModule::FindVariable(std::uint32_t id) const
+{
+    for (const Variable& variable : variables)
+    {
+        if (variable.id == id)
+        {
+            return &variable;
+        }
+    }
+    return nullptr;
+}
+
 bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::string& error)
 {
     module = {};
@@ -353,6 +454,7 @@ bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::st
     }
     bool haveEntry = false;
     bool inFunctions = false;
+    std::map<std::uint32_t, std::uint32_t> samplerOf; // OpSampledImage result -> sampler variable
     for (std::size_t at = 5; at < words.size();)
     {
         const std::uint32_t op = words[at] & 0xFFFF;
@@ -364,14 +466,25 @@ bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::st
         }
         const std::uint32_t* operands = &words[at + 1];
         const std::size_t operandCount = count - 1;
-        inFunctions = inFunctions || op == OpFunction;
+        if (!inFunctions && op == OpFunction)
+        {
+            inFunctions = true;
+            for (const SpirvModule::Variable& variable : module.variables)
+            {
+                if (variable.storageClass == UniformConstant)
+                {
+                    module.origins[variable.id] = variable.id;
+                }
+            }
+        }
         if (inFunctions)
         {
             module.usedIds.insert(operands, operands + operandCount);
+            ReadFunctionInstruction(op, operands, operandCount, samplerOf, module);
         }
         else
         {
-            ReadDeclaration(op, operands, operandCount, haveEntry, module);
+            ReadDeclaration(op, operands, operandCount, at, haveEntry, module);
         }
         at += count;
     }
@@ -380,6 +493,13 @@ bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::st
         error = "the SPIR-V module has no entry point";
         return false;
     }
+    for (const auto& [sampledImage, sampler] : samplerOf)
+    {
+        if (sampler != 0)
+        {
+            module.samplerUses[sampler] |= module.sampledImageUses[sampledImage];
+        }
+    }
     return true;
 }
 
@@ -387,10 +507,12 @@ bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflectio
 {
     reflection = {};
     SpirvModule module;
-    if (!ParseSpirv(code, size, module, error))
-    {
-        return false;
-    }
+    return ParseSpirv(code, size, module, error) && ReflectSpirv(module, reflection, error);
+}
+
+bool ReflectSpirv(const SpirvModule& module, SpirvReflection& reflection, std::string& error)
+{
+    reflection = {};
     if (!StageFor(module.executionModel, reflection.stage))
     {
         error = "the SPIR-V entry point is of an unsupported execution model";
@@ -413,13 +535,23 @@ bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflectio
             continue;
         }
         SpirvBinding binding;
+        binding.variable = variable.id;
         binding.set = d.set;
         binding.binding = d.binding;
-        std::uint32_t typeId = 0;
-        if (!ResourceType(module, variable, typeId, binding.count, error) ||
-            !DescribeResource(module, typeId, variable.storageClass, binding, error))
+        const std::uint32_t typeId = module.ResourceTypeOf(variable, &binding.count);
+        if (typeId == 0)
+        {
+            error = "a SPIR-V resource has a type the layer does not know";
+            return false;
+        }
+        if (!DescribeResource(module, typeId, variable.storageClass, binding, error))
         {
             return false;
+        }
+        if (binding.type == VK_DESCRIPTOR_TYPE_SAMPLER)
+        {
+            const auto use = module.samplerUses.find(variable.id);
+            binding.samplerUse = use != module.samplerUses.end() ? use->second : 0;
         }
         reflection.bindings.push_back(binding);
     }

@@ -239,6 +239,17 @@ VkSampler Device::Sampler(const D3D12_SAMPLER_DESC& desc)
     return sampler;
 }
 
+VkSampler Device::PlainSampler(const D3D12_SAMPLER_DESC& desc)
+{
+    D3D12_SAMPLER_DESC plain = desc;
+    if (((desc.Filter >> 7) & 0x3) == 1)
+    {
+        plain.Filter = static_cast<D3D12_FILTER>(desc.Filter & ~0x180);
+        plain.ComparisonFunc = static_cast<D3D12_COMPARISON_FUNC>(0);
+    }
+    return Sampler(plain);
+}
+
 void Device::CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc,
                                       D3D12_CPU_DESCRIPTOR_HANDLE handle)
 {
@@ -595,7 +606,8 @@ void Device::CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_
     entry = {};
     entry.kind = DescriptorKind::Sampler;
     entry.sampler = desc ? Sampler(*desc) : VK_NULL_HANDLE;
-    entry.isNull = entry.sampler == VK_NULL_HANDLE;
+    entry.plainSampler = desc ? PlainSampler(*desc) : VK_NULL_HANDLE;
+    entry.isNull = entry.sampler == VK_NULL_HANDLE || entry.plainSampler == VK_NULL_HANDLE;
 }
 
 } // namespace d3d12vk

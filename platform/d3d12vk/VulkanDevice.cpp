@@ -80,9 +80,12 @@ std::unique_ptr<VulkanDevice> VulkanDevice::Make(const std::uint8_t* deviceUuid)
     VkPhysicalDeviceVulkan12Features features12{};
     features12.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES;
     features12.pNext = &features13;
+    VkPhysicalDeviceVulkan11Features features11{};
+    features11.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_FEATURES;
+    features11.pNext = &features12;
     VkPhysicalDeviceFeatures2 features{};
     features.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
-    features.pNext = &features12;
+    features.pNext = &features11;
     vkGetPhysicalDeviceFeatures2(result->physical, &features);
     if (!features13.dynamicRendering || !features13.synchronization2 || !features12.timelineSemaphore)
     {
@@ -98,9 +101,13 @@ std::unique_ptr<VulkanDevice> VulkanDevice::Make(const std::uint8_t* deviceUuid)
     enable12.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES;
     enable12.pNext = &enable13;
     enable12.timelineSemaphore = VK_TRUE;
+    VkPhysicalDeviceVulkan11Features enable11{};
+    enable11.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_FEATURES;
+    enable11.pNext = &enable12;
+    enable11.shaderDrawParameters = features11.shaderDrawParameters;
     VkPhysicalDeviceFeatures2 enable{};
     enable.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
-    enable.pNext = &enable12;
+    enable.pNext = &enable11;
     enable.features.depthClamp = supported.depthClamp;
     enable.features.depthBiasClamp = supported.depthBiasClamp;
     enable.features.independentBlend = supported.independentBlend;
@@ -117,6 +124,9 @@ std::unique_ptr<VulkanDevice> VulkanDevice::Make(const std::uint8_t* deviceUuid)
     enable.features.multiDrawIndirect = supported.multiDrawIndirect;
     enable.features.drawIndirectFirstInstance = supported.drawIndirectFirstInstance;
     result->hasDepthClamp = supported.depthClamp == VK_TRUE;
+    result->hasDrawParameters = features11.shaderDrawParameters == VK_TRUE;
+    result->hasStorageWriteWithoutFormat = supported.shaderStorageImageWriteWithoutFormat == VK_TRUE;
+    result->hasStorageReadWithoutFormat = supported.shaderStorageImageReadWithoutFormat == VK_TRUE;
 
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo{};

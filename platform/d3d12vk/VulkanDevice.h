@@ -31,6 +31,11 @@ public:
     const VkPhysicalDeviceProperties& Properties() const { return properties; }
     bool HasSwapchain() const { return hasSwapchain; }
     bool HasDepthClamp() const { return hasDepthClamp; }
+    // Shader features the layer's SPIR-V rewrites may need (BaseInstance, storage images
+    // without a declared format).
+    bool HasDrawParameters() const { return hasDrawParameters; }
+    bool HasStorageWriteWithoutFormat() const { return hasStorageWriteWithoutFormat; }
+    bool HasStorageReadWithoutFormat() const { return hasStorageReadWithoutFormat; }
 
     // A memory type allowed by `typeBits` with all `required` flags, preferring `preferred` too;
     // UINT32_MAX when none fits.
@@ -56,6 +61,9 @@ private:
     VkPhysicalDeviceMemoryProperties memory{};
     bool hasSwapchain = false;
     bool hasDepthClamp = false;
+    bool hasDrawParameters = false;
+    bool hasStorageWriteWithoutFormat = false;
+    bool hasStorageReadWithoutFormat = false;
 };
 
 } // namespace d3d12vk

@@ -1,18 +1,58 @@
 #include "GpuTest.h"
 
 #include "platform/d3d12vk/LiveObjects.h"
+#include "platform/d3d12vk/SpirvRewrite.h"
 #include "platform/d3d12vk/VulkanInstance.h"
+
+#include <spirv-tools/libspirv.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+
+namespace
+{
+
+std::mutex modulesMutex;
+std::vector<std::vector<std::uint32_t>> modules;
+
+void KeepModule(const std::vector<std::uint32_t>& words)
+{
+    const std::lock_guard lock(modulesMutex);
+    modules.push_back(words);
+}
+
+// The validator's verdict on a module for Vulkan 1.3; empty when it passes.
+std::string Validate(const std::vector<std::uint32_t>& words)
+{
+    spv_context context = spvContextCreate(SPV_ENV_VULKAN_1_3);
+    spv_diagnostic diagnostic = nullptr;
+    spv_const_binary_t binary{words.data(), words.size()};
+    const spv_result_t result = spvValidate(context, &binary, &diagnostic);
+    std::string message;
+    if (result != SPV_SUCCESS)
+    {
+        message = diagnostic && diagnostic->error ? diagnostic->error : "invalid module";
+    }
+    spvDiagnosticDestroy(diagnostic);
+    spvContextDestroy(context);
+    return message;
+}
+
+} // namespace
 
 void GpuTest::SetUp()
 {
     // Every gpu test runs under the Khronos validation layer when it is installed.
     setenv("SKYVALE_VK_VALIDATION", "1", 1);
     validationErrorsBefore = d3d12vk::VulkanInstance::ValidationErrorCount();
+    {
+        const std::lock_guard lock(modulesMutex);
+        modules.clear();
+    }
+    d3d12vk::SetSpirvObserver(&KeepModule);
     ASSERT_EQ(d3d12vk::LiveObjects::Count(), 0u) << d3d12vk::LiveObjects::Report();
     ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device)), S_OK);
     const D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, D3D12_COMMAND_QUEUE_FLAG_NONE,
@@ -42,6 +82,17 @@ void GpuTest::TearDown()
     EXPECT_EQ(d3d12vk::LiveObjects::Count(), 0u) << d3d12vk::LiveObjects::Report();
     EXPECT_EQ(d3d12vk::VulkanInstance::ValidationErrorCount(), validationErrorsBefore)
         << "the Vulkan validation layer reported errors (see stderr)";
+    d3d12vk::SetSpirvObserver(nullptr);
+    for (const std::vector<std::uint32_t>& words : RewrittenModules())
+    {
+        EXPECT_EQ(Validate(words), "") << "a SPIR-V module the layer made is invalid";
+    }
+}
+
+std::vector<std::vector<std::uint32_t>> GpuTest::RewrittenModules()
+{
+    const std::lock_guard lock(modulesMutex);
+    return modules;
 }
 
 void GpuTest::WaitForQueue(ID3D12CommandQueue* target)

@@ -17,7 +17,8 @@
 using Microsoft::WRL::ComPtr;
 
 // A device with a direct queue, one list and a fence, checked on teardown: no Vulkan validation
-// error was reported and no object of the layer is left alive.
+// error was reported, every SPIR-V module the layer made passes the SPIR-V validator, and no
+// object of the layer is left alive.
 class GpuTest : public ::testing::Test
 {
 protected:
@@ -37,6 +38,8 @@ protected:
     std::vector<std::uint8_t> ReadSubresource(ID3D12Resource* texture, UINT subresource);
     std::vector<std::uint8_t> ReadBuffer(ID3D12Resource* buffer);
     std::vector<std::uint8_t> LoadShader(const std::string& name);
+    // The modules the layer handed to Vulkan since the test began.
+    static std::vector<std::vector<std::uint32_t>> RewrittenModules();
 
     ComPtr<ID3D12Device5> device;
     ComPtr<ID3D12CommandQueue> queue;
