@@ -108,21 +108,30 @@ HRESULT LoadStage(const D3D12_SHADER_BYTECODE& bytecode, VkShaderStageFlagBits s
 // refused when the device lacks a feature the rewritten code needs.
 HRESULT MakeShaderModule(Device& device, const SpirvRewrite& rewrite, ShaderStage& stage)
 {
+    SpirvRewrite deviceRewrite = rewrite;
+    deviceRewrite.readWithoutFormat = device.Vulkan().HasStorageReadWithoutFormat();
     RewrittenSpirv code;
     std::string error;
-    if (!RewriteSpirv(stage.module, rewrite, code, error))
+    if (!RewriteSpirv(stage.module, deviceRewrite, code, error))
     {
         return Fail(E_INVALIDARG, "the %s shader: %s", stage.name, error.c_str());
     }
     const VulkanDevice& vulkan = device.Vulkan();
-    if ((code.drawParameters && !vulkan.HasDrawParameters()) ||
-        (code.storageWriteWithoutFormat && !vulkan.HasStorageWriteWithoutFormat()) ||
-        (code.storageReadWithoutFormat && !vulkan.HasStorageReadWithoutFormat()))
+    std::string missing;
+    const auto need = [&missing](bool needed, bool present, const char* feature)
     {
-        return Fail(E_NOTIMPL,
-                    "the %s shader needs a Vulkan feature the device lacks (shaderDrawParameters for "
-                    "SV_InstanceID, shaderStorageImageWrite/ReadWithoutFormat for typed UAVs)",
-                    stage.name);
+        if (needed && !present)
+            missing += missing.empty() ? feature : std::string(", ") + feature;
+    };
+    need(code.drawParameters, vulkan.HasDrawParameters(), "shaderDrawParameters (SV_InstanceID)");
+    need(code.storageWriteWithoutFormat, vulkan.HasStorageWriteWithoutFormat(),
+         "shaderStorageImageWriteWithoutFormat (typed UAV stores)");
+    need(code.storageReadWithoutFormat, vulkan.HasStorageReadWithoutFormat(),
+         "shaderStorageImageReadWithoutFormat (typed UAV loads)");
+    if (!missing.empty())
+    {
+        return Fail(E_NOTIMPL, "the %s shader needs Vulkan features the device lacks: %s", stage.name,
+                    missing.c_str());
     }
     NotifySpirvObserver(code.words);
     VkShaderModuleCreateInfo info{};

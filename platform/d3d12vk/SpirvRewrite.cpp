@@ -149,15 +149,23 @@ private:
             {
                 continue;
             }
-            words[type.at + 8] = 0;
-            for (const std::uint32_t variable : module.imageWrites)
-            {
-                out.storageWriteWithoutFormat = out.storageWriteWithoutFormat || TypeOf(variable) == id;
-            }
+            bool read = false;
+            bool written = false;
             for (const std::uint32_t variable : module.imageReads)
             {
-                out.storageReadWithoutFormat = out.storageReadWithoutFormat || TypeOf(variable) == id;
+                read = read || TypeOf(variable) == id;
             }
+            for (const std::uint32_t variable : module.imageWrites)
+            {
+                written = written || TypeOf(variable) == id;
+            }
+            if (read && !rewrite.readWithoutFormat)
+            {
+                continue;
+            }
+            words[type.at + 8] = 0;
+            out.storageWriteWithoutFormat = out.storageWriteWithoutFormat || written;
+            out.storageReadWithoutFormat = out.storageReadWithoutFormat || read;
         }
     }
 

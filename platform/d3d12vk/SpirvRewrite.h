@@ -23,6 +23,9 @@ struct SpirvRewrite
     // A sampler read by both ordinary and depth-comparison sampling keeps its binding (the
     // comparison sampler) for the comparisons; its ordinary sampling reads a copy bound here.
     std::map<std::uint32_t, Place> plainSamplers;
+    // Without the device's shaderStorageImageReadWithoutFormat, storage images the shader reads keep
+    // the format the compiler declared; only write-only ones lose it.
+    bool readWithoutFormat = true;
 };
 
 // The module Vulkan gets, and the device features it needs.
