@@ -3,7 +3,7 @@
 
 Every target exports the repository root as its include path, so the compiler accepts an include of any
 folder from any other; this check is what keeps the layers apart. It reads every `#include "folder/..."`
-of every source folder (and of tests/<folder>, which stand at the level of the folder they test) and every
+of every source folder (and of tests/<folder> and tests/platform/<piece>, which stand at the level of the folder they test) and every
 CMake link between the libraries, and fails on an edge the table below does not allow, naming the file,
 the line and the edge.
 
@@ -47,9 +47,7 @@ NOT_USED_BY = {
 
 # Test folders not named after one source folder, and the level they stand at.
 TEST_FOLDER_LEVELS = {
-    "gpu": "platform",  # the Direct3D 12 and DXGI layer against the driver
-    "window": "app",  # the window surface and the Win32 pieces under it
-    "assets": "engine",  # the demo's own files, read the way the program reads them
+    "data": "engine",  # the demo's own files in data/, read the way the program reads them
 }
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")

@@ -1,4 +1,4 @@
-#include "tests/window/OffscreenVideo.h"
+#include "tests/platform/win32/OffscreenVideo.h"
 
 #include "app/Application.h"
 #include "app/WindowSurface.h"

@@ -1,4 +1,4 @@
-#include "GpuTest.h"
+#include "tests/platform/d3d12vk/GpuTest.h"
 
 #include "platform/d3d12vk/LiveObjects.h"
 #include "platform/dxgi/Dxgi.h"

@@ -1,4 +1,4 @@
-#include "OffscreenVideo.h"
+#include "tests/platform/win32/OffscreenVideo.h"
 
 #include "app/Application.h"
 #include "app/WindowProcedure.h"

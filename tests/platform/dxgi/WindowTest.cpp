@@ -1,4 +1,4 @@
-#include "GpuTest.h"
+#include "tests/platform/d3d12vk/GpuTest.h"
 
 #include "platform/dxgi/Dxgi.h"
 #include "platform/win32/WindowTable.h"
