@@ -95,8 +95,8 @@ void Application::RegisterListeners()
     IEventManager* manager = IEventManager::Get();
     if (!manager)
         return;
-    manager->AddListener(MakeDelegate(this, &Application::OnWindowClose), EvtData_Window_Close::sk_EventType);
-    manager->AddListener(MakeDelegate(this, &Application::OnPaint), EvtData_Paint::sk_EventType);
+    manager->AddListener(MakeDelegate(this, &Application::OnWindowClose), EvtData_Window_Close::kEventType);
+    manager->AddListener(MakeDelegate(this, &Application::OnPaint), EvtData_Paint::kEventType);
 }
 
 void Application::OnPaint(IEventDataPtr)

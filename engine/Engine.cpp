@@ -43,7 +43,7 @@ Engine::~Engine()
 {
     if (IEventManager* events = IEventManager::Get())
     {
-        events->RemoveListener(MakeDelegate(this, &Engine::OnUpdate), EvtData_Update_Tick::sk_EventType);
+        events->RemoveListener(MakeDelegate(this, &Engine::OnUpdate), EvtData_Update_Tick::kEventType);
     }
     m_logic.reset();
     m_renderer.reset();
@@ -67,7 +67,7 @@ void Engine::RegisterListeners()
 {
     if (IEventManager* events = IEventManager::Get())
     {
-        events->AddListener(MakeDelegate(this, &Engine::OnUpdate), EvtData_Update_Tick::sk_EventType);
+        events->AddListener(MakeDelegate(this, &Engine::OnUpdate), EvtData_Update_Tick::kEventType);
     }
 }
 

@@ -10,7 +10,7 @@
 
 struct ParticleState;
 
-// Actor life-cycle events. Each class gets its type id (sk_EventType), its one name text (StaticName), its
+// Actor life-cycle events. Each class gets its type id (kEventType), its one name text (StaticName), its
 // registry creator (Create) and Copy from EventBase.
 
 class EvtData_New_Actor : public EventBase<EvtData_New_Actor, 0xE86C7C31, "EvtData_New_Actor">

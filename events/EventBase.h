@@ -28,7 +28,7 @@ template <class Derived, EventType Type, EventName Name, class Base = BaseEventD
 class EventBase : public Base
 {
 public:
-    static constexpr EventType sk_EventType = Type;
+    static constexpr EventType kEventType = Type;
 
     static const std::string& StaticName()
     {
@@ -41,7 +41,7 @@ public:
 
     using Base::Base;
 
-    EventType GetEventType() const override { return sk_EventType; }
+    EventType GetEventType() const override { return kEventType; }
     const std::string& GetName() const override { return StaticName(); }
 
     IEventDataPtr Copy() const override

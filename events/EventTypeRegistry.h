@@ -14,10 +14,10 @@ using EventCreator = IEventDataPtr (*)();
 // creator is not stored.
 void RegisterEventType(EventType type, EventCreator creator, const std::string& name);
 
-// Registers an event class by its sk_EventType, Create and StaticName.
+// Registers an event class by its kEventType, Create and StaticName.
 template <class EventClass> void RegisterEventType()
 {
-    RegisterEventType(EventClass::sk_EventType, &EventClass::Create, EventClass::StaticName());
+    RegisterEventType(EventClass::kEventType, &EventClass::Create, EventClass::StaticName());
 }
 
 // Null when the type is not registered.

@@ -55,13 +55,13 @@ BaseEngineLogic::~BaseEngineLogic()
     if (IEventManager* events = IEventManager::Get())
     {
         events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::RequestDestroyActorDelegate),
-                               EvtData_Request_Destroy_Actor::sk_EventType);
+                               EvtData_Request_Destroy_Actor::kEventType);
         events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::RequestNewActorDelegate),
-                               EvtData_Request_New_Actor::sk_EventType);
+                               EvtData_Request_New_Actor::kEventType);
         events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::MoveActorDelegate),
-                               EvtData_Move_Actor::sk_EventType);
+                               EvtData_Move_Actor::kEventType);
         events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::EnvironmentLoadedDelegate),
-                               EvtData_Environment_Loaded::sk_EventType);
+                               EvtData_Environment_Loaded::kEventType);
     }
     m_actorFactory.reset();
     m_processManager.reset();
@@ -75,13 +75,13 @@ void BaseEngineLogic::RegisterListeners()
         return;
     }
     events->AddListener(MakeDelegate(this, &BaseEngineLogic::RequestDestroyActorDelegate),
-                        EvtData_Request_Destroy_Actor::sk_EventType);
+                        EvtData_Request_Destroy_Actor::kEventType);
     events->AddListener(MakeDelegate(this, &BaseEngineLogic::RequestNewActorDelegate),
-                        EvtData_Request_New_Actor::sk_EventType);
+                        EvtData_Request_New_Actor::kEventType);
     events->AddListener(MakeDelegate(this, &BaseEngineLogic::MoveActorDelegate),
-                        EvtData_Move_Actor::sk_EventType);
+                        EvtData_Move_Actor::kEventType);
     events->AddListener(MakeDelegate(this, &BaseEngineLogic::EnvironmentLoadedDelegate),
-                        EvtData_Environment_Loaded::sk_EventType);
+                        EvtData_Environment_Loaded::kEventType);
 }
 
 void BaseEngineLogic::RegisterEventTypes()

@@ -21,7 +21,7 @@ private:
     uint64_t m_sum = 0;
 };
 
-constexpr EventType kType = EvtData_Destroy_Actor::sk_EventType;
+constexpr EventType kType = EvtData_Destroy_Actor::kEventType;
 
 // One TriggerEvent reaching N listeners; items are listener calls.
 void BM_TriggerEvent(benchmark::State& state)

@@ -71,7 +71,7 @@ protected:
     {
         factory.RegisterComponent(ProbeComponent::Name, [] { return std::make_unique<ProbeComponent>(); });
         events.AddListener(MakeDelegate(&listener, &NewActorListener::OnEvent),
-                           EvtData_New_Actor::sk_EventType);
+                           EvtData_New_Actor::kEventType);
     }
 
     std::shared_ptr<Actor> Create(const std::string& file, const std::string& overrideXml = "",

@@ -21,7 +21,7 @@ public:
 
     bool QueueEvent(const IEventDataPtr& event) override
     {
-        if (event->GetEventType() == EvtData_Destroy_Actor::sk_EventType)
+        if (event->GetEventType() == EvtData_Destroy_Actor::kEventType)
         {
             const auto destroy = std::static_pointer_cast<EvtData_Destroy_Actor>(event);
             m_log.push_back("destroy " + std::to_string(destroy->GetActorId()));
@@ -101,7 +101,7 @@ TEST(ActorTest, DestructionQueuesOneDestroyEventBeforeReleasingComponents)
     std::vector<std::string> log;
     RecordingEventManager events(log);
     Listener listener;
-    events.AddListener(MakeDelegate(&listener, &Listener::OnEvent), EvtData_Destroy_Actor::sk_EventType);
+    events.AddListener(MakeDelegate(&listener, &Listener::OnEvent), EvtData_Destroy_Actor::kEventType);
     {
         auto actor = std::make_shared<Actor>(42);
         actor->AddComponent(std::make_shared<LoggingComponent>(log));

@@ -209,7 +209,7 @@ TEST_F(ParticleComponentTest, PostInitTakesThePositionAndAnnouncesTheStateAndDes
     EventManager events("Test", true);
     ParticleListener listener;
     events.AddListener(MakeDelegate(&listener, &ParticleListener::OnEvent),
-                       EvtData_New_Particle_Component::sk_EventType);
+                       EvtData_New_Particle_Component::kEventType);
 
     ParticleState* address = nullptr;
     {

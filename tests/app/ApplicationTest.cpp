@@ -34,7 +34,7 @@ TEST(Application, InitPublishesTheNamedGlobalManagerAndRegistersTheTickType)
         auto* manager = dynamic_cast<EventManager*>(IEventManager::Get());
         ASSERT_NE(manager, nullptr);
         EXPECT_EQ(manager->GetName(), "Tessarine Event Mgr");
-        EXPECT_EQ(FindEventTypeName(EvtData_Update_Tick::sk_EventType), "EvtData_Update_Tick");
+        EXPECT_EQ(FindEventTypeName(EvtData_Update_Tick::kEventType), "EvtData_Update_Tick");
     }
     EXPECT_EQ(Application::Get(), nullptr);
     EXPECT_EQ(IEventManager::Get(), nullptr) << "the event manager goes with the application";
@@ -46,7 +46,7 @@ TEST(Application, EachPaintGivesOneTickThenOneFrame)
     ASSERT_TRUE(app.Init(ApplicationOptions{}));
     TickRecorder recorder;
     IEventManager::Get()->AddListener(MakeDelegate(&recorder, &TickRecorder::OnTick),
-                                      EvtData_Update_Tick::sk_EventType);
+                                      EvtData_Update_Tick::kEventType);
     std::vector<size_t> ticksSeenByRender;
     app.SetFrameRenderer([&] { ticksSeenByRender.push_back(recorder.ticks.size()); });
 

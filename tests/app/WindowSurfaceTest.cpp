@@ -25,18 +25,18 @@ namespace
 ::testing::Environment* const g_video = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
 
 constexpr EventType kRecordedTypes[] = {
-    EvtData_Paint::sk_EventType,
-    EvtData_Update_Tick::sk_EventType,
-    EvtData_Window_Close::sk_EventType,
-    EvtData_Resize_Window::sk_EventType,
-    EvtData_DPI_Scale::sk_EventType,
-    EvtData_OS_Message::sk_EventType,
-    EvtData_Key_Pressed_Event::sk_EventType,
-    EvtData_Key_Released_Event::sk_EventType,
-    EvtData_Mouse_Motion::sk_EventType,
-    EvtData_Mouse_Button_Pressed::sk_EventType,
-    EvtData_Mouse_Button_Released::sk_EventType,
-    EvtData_Mouse_Wheel::sk_EventType,
+    EvtData_Paint::kEventType,
+    EvtData_Update_Tick::kEventType,
+    EvtData_Window_Close::kEventType,
+    EvtData_Resize_Window::kEventType,
+    EvtData_DPI_Scale::kEventType,
+    EvtData_OS_Message::kEventType,
+    EvtData_Key_Pressed_Event::kEventType,
+    EvtData_Key_Released_Event::kEventType,
+    EvtData_Mouse_Motion::kEventType,
+    EvtData_Mouse_Button_Pressed::kEventType,
+    EvtData_Mouse_Button_Released::kEventType,
+    EvtData_Mouse_Wheel::kEventType,
 };
 
 // Keeps every event of the window and the frame, in order, and runs a hook on each update tick.
@@ -46,7 +46,7 @@ public:
     void OnEvent(IEventDataPtr event)
     {
         events.push_back(event);
-        if (event->GetEventType() == EvtData_Update_Tick::sk_EventType && onTick)
+        if (event->GetEventType() == EvtData_Update_Tick::kEventType && onTick)
             onTick(++ticks);
     }
 
@@ -55,7 +55,7 @@ public:
         std::vector<std::shared_ptr<T>> found;
         for (const IEventDataPtr& event : events)
         {
-            if (event->GetEventType() == T::sk_EventType)
+            if (event->GetEventType() == T::kEventType)
                 found.push_back(std::static_pointer_cast<T>(event));
         }
         return found;
@@ -337,9 +337,9 @@ TEST_F(WindowSurfaceTest, KeyEventsFollowTheCharacterRules)
     std::vector<KeyEventArgs> keys;
     for (const IEventDataPtr& event : m_recorder.events)
     {
-        if (event->GetEventType() == EvtData_Key_Pressed_Event::sk_EventType)
+        if (event->GetEventType() == EvtData_Key_Pressed_Event::kEventType)
             keys.push_back(std::static_pointer_cast<EvtData_Key_Pressed_Event>(event)->GetArgs());
-        if (event->GetEventType() == EvtData_Key_Released_Event::sk_EventType)
+        if (event->GetEventType() == EvtData_Key_Released_Event::kEventType)
             keys.push_back(std::static_pointer_cast<EvtData_Key_Released_Event>(event)->GetArgs());
     }
     ASSERT_EQ(keys.size(), std::size(expected));
@@ -468,7 +468,7 @@ TEST_F(WindowSurfaceTest, OnSizeRaisesOnlyOnStateTransitions)
         std::vector<int32_t> raised;
         for (size_t i = before; i < m_recorder.events.size(); ++i)
         {
-            if (m_recorder.events[i]->GetEventType() == EvtData_Resize_Window::sk_EventType)
+            if (m_recorder.events[i]->GetEventType() == EvtData_Resize_Window::kEventType)
                 raised.push_back(
                     std::static_pointer_cast<EvtData_Resize_Window>(m_recorder.events[i])->GetSizeState());
         }

@@ -143,7 +143,7 @@ TEST_F(EngineTest, WorldLoadingChainWaitsTwoSecondsThenLoadsAndAnnounces)
         });
     EnvironmentListener listener;
     Events().AddListener(MakeDelegate(&listener, &EnvironmentListener::OnEvent),
-                         EvtData_Environment_Loaded::sk_EventType);
+                         EvtData_Environment_Loaded::kEventType);
 
     logic->OnUpdate({16, 16});
     ASSERT_EQ(created.size(), 1u);

@@ -58,15 +58,15 @@ public:
     Subscriber(std::string name, Log& log, IEventManager& manager)
         : Listener(std::move(name), log), m_manager(manager)
     {
-        m_manager.AddListener(Delegate(), EvtData_Destroy_Actor::sk_EventType);
+        m_manager.AddListener(Delegate(), EvtData_Destroy_Actor::kEventType);
     }
-    ~Subscriber() { m_manager.RemoveListener(Delegate(), EvtData_Destroy_Actor::sk_EventType); }
+    ~Subscriber() { m_manager.RemoveListener(Delegate(), EvtData_Destroy_Actor::kEventType); }
 
 private:
     IEventManager& m_manager;
 };
 
-constexpr EventType kTagged = EvtData_Destroy_Actor::sk_EventType;
+constexpr EventType kTagged = EvtData_Destroy_Actor::kEventType;
 
 class EventManagerTest : public ::testing::Test
 {
@@ -154,7 +154,7 @@ TEST_F(EventManagerTest, RemoveListenerRemovesOnlyThatDelegate)
 {
     manager.AddListener(a.Delegate(), kTagged);
     manager.AddListener(b.Delegate(), kTagged);
-    EXPECT_FALSE(manager.RemoveListener(a.Delegate(), EvtData_Paint::sk_EventType));
+    EXPECT_FALSE(manager.RemoveListener(a.Delegate(), EvtData_Paint::kEventType));
     EXPECT_FALSE(manager.RemoveListener(c.Delegate(), kTagged));
     EXPECT_TRUE(manager.RemoveListener(a.Delegate(), kTagged));
     EXPECT_FALSE(manager.RemoveListener(a.Delegate(), kTagged));
@@ -231,7 +231,7 @@ TEST_F(EventManagerTest, AbortEventRemovesOldestOrAllOfType)
         EventManager m{"Abort Mgr", false};
         log.clear();
         m.AddListener(a.Delegate(), kTagged);
-        m.AddListener(MakeDelegate(&b, &Listener::OnOther), EvtData_Paint::sk_EventType);
+        m.AddListener(MakeDelegate(&b, &Listener::OnOther), EvtData_Paint::kEventType);
         m.QueueEvent(Tagged(1));
         m.QueueEvent(std::make_shared<EvtData_Paint>());
         m.QueueEvent(Tagged(2));

@@ -7,19 +7,19 @@
 
 TEST(EventTypeRegistryTest, RegisteredClassGivesItsCreatorAndName)
 {
-    EXPECT_EQ(FindEventCreator(EvtData_Window_Close::sk_EventType), nullptr);
-    EXPECT_EQ(FindEventTypeName(EvtData_Window_Close::sk_EventType), "");
-    EXPECT_EQ(CreateRegisteredEvent(EvtData_Window_Close::sk_EventType), nullptr);
+    EXPECT_EQ(FindEventCreator(EvtData_Window_Close::kEventType), nullptr);
+    EXPECT_EQ(FindEventTypeName(EvtData_Window_Close::kEventType), "");
+    EXPECT_EQ(CreateRegisteredEvent(EvtData_Window_Close::kEventType), nullptr);
 
     RegisterEventType<EvtData_Window_Close>();
-    EXPECT_EQ(FindEventCreator(EvtData_Window_Close::sk_EventType), &EvtData_Window_Close::Create);
-    EXPECT_EQ(FindEventTypeName(EvtData_Window_Close::sk_EventType), "EvtData_Window_Close");
-    const IEventDataPtr event = CreateRegisteredEvent(EvtData_Window_Close::sk_EventType);
+    EXPECT_EQ(FindEventCreator(EvtData_Window_Close::kEventType), &EvtData_Window_Close::Create);
+    EXPECT_EQ(FindEventTypeName(EvtData_Window_Close::kEventType), "EvtData_Window_Close");
+    const IEventDataPtr event = CreateRegisteredEvent(EvtData_Window_Close::kEventType);
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(event->GetEventType(), EvtData_Window_Close::sk_EventType);
+    EXPECT_EQ(event->GetEventType(), EvtData_Window_Close::kEventType);
     EXPECT_EQ(static_cast<const EvtData_Window_Close&>(*event).GetFlag(), 1);
     // Each call makes a new event.
-    EXPECT_NE(CreateRegisteredEvent(EvtData_Window_Close::sk_EventType), event);
+    EXPECT_NE(CreateRegisteredEvent(EvtData_Window_Close::kEventType), event);
 }
 
 TEST(EventTypeRegistryTest, FirstRegistrationOfATypeStays)

@@ -62,7 +62,7 @@ TEST(EventCatalogueTest, TypeIdsNamesAndCreators)
     };
 #define ROW(cls, id)                                                                                         \
     {                                                                                                        \
-        id, #cls, cls::sk_EventType, cls::StaticName(), &cls::Create                                         \
+        id, #cls, cls::kEventType, cls::StaticName(), &cls::Create                                         \
     }
     const Row rows[] = {
         ROW(EvtData_New_Actor, 0xE86C7C31),
@@ -168,7 +168,7 @@ TEST(EventCatalogueTest, CreatorDefaults)
     for (const auto& create : {EvtData_Key_Pressed_Event::Create, EvtData_Key_Released_Event::Create})
     {
         const IEventDataPtr event = create();
-        const KeyEventArgs key = event->GetEventType() == EvtData_Key_Pressed_Event::sk_EventType
+        const KeyEventArgs key = event->GetEventType() == EvtData_Key_Pressed_Event::kEventType
                                      ? As<EvtData_Key_Pressed_Event>(event).GetArgs()
                                      : As<EvtData_Key_Released_Event>(event).GetArgs();
         EXPECT_EQ(key.keyCode, 0);
