@@ -108,11 +108,9 @@ HRESULT LoadStage(const D3D12_SHADER_BYTECODE& bytecode, VkShaderStageFlagBits s
 // refused when the device lacks a feature the rewritten code needs.
 HRESULT MakeShaderModule(Device& device, const SpirvRewrite& rewrite, ShaderStage& stage)
 {
-    SpirvRewrite deviceRewrite = rewrite;
-    deviceRewrite.readWithoutFormat = device.Vulkan().HasStorageReadWithoutFormat();
     RewrittenSpirv code;
     std::string error;
-    if (!RewriteSpirv(stage.module, deviceRewrite, code, error))
+    if (!RewriteSpirv(stage.module, rewrite, code, error))
     {
         return Fail(E_INVALIDARG, "the %s shader: %s", stage.name, error.c_str());
     }
@@ -217,6 +215,7 @@ HRESULT BuildLayoutAndModules(Device& device, const RootSignature& rootSignature
     HRESULT result = BuildPipelineLayout(device, rootSignature, reflections, layout, rewrites);
     for (std::size_t i = 0; i < stages.stages.size() && SUCCEEDED(result); ++i)
     {
+        rewrites[i].readWithoutFormat = device.Vulkan().HasStorageReadWithoutFormat();
         result = MakeShaderModule(device, rewrites[i], stages.stages[i]);
     }
     return result;
