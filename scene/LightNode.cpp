@@ -2,8 +2,8 @@
 
 #include <utility>
 
-LightNode::LightNode(std::string name, const Mat4& toWorld, const LightProperties& properties)
-    : SceneNode(std::move(name), toWorld), m_properties(properties)
+LightNode::LightNode(std::string name, const Mat4& toWorld, const LightParameters& parameters)
+    : SceneNode(std::move(name), toWorld), m_parameters(parameters)
 {
 }
 

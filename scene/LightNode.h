@@ -13,7 +13,7 @@ enum class LightType : uint32_t
     Spot = 2
 };
 
-struct LightProperties
+struct LightParameters
 {
     LightType lightType = LightType::Directional;
     Vec3 strength{1.0f, 1.0f, 1.0f};
@@ -29,14 +29,14 @@ struct LightProperties
 class LightNode : public SceneNode
 {
 public:
-    LightNode(std::string name, const Mat4& toWorld, const LightProperties& properties);
+    LightNode(std::string name, const Mat4& toWorld, const LightParameters& parameters);
 
-    const LightProperties& GetLightProperties() const { return m_properties; }
+    const LightParameters& GetLightParameters() const { return m_parameters; }
     // The world matrix's fourth row.
     Vec3 GetPosition() const;
     // The world matrix's third row, as it is (not normalised).
     Vec3 GetDirection() const;
 
 private:
-    LightProperties m_properties;
+    LightParameters m_parameters;
 };

@@ -72,7 +72,7 @@ TEST(MeshNode, InstancedFlagAndRestoreStopsAtTheMeshNode)
 
 TEST(LightNode, PositionAndDirectionComeFromTheWorldMatrix)
 {
-    LightProperties properties;
+    LightParameters properties;
     properties.lightType = LightType::Spot;
     properties.strength = {0.5f, 0.25f, 2.0f};
     properties.spot = 30.0f;
@@ -85,9 +85,9 @@ TEST(LightNode, PositionAndDirectionComeFromTheWorldMatrix)
     ExpectVec3Near(light->GetPosition(), {1, 2, 3});
     // Local +z turned a quarter about y: (sin 90°, 0, cos 90°).
     ExpectVec3Near(light->GetDirection(), {1, 0, 0});
-    EXPECT_EQ(light->GetLightProperties().lightType, LightType::Spot);
-    ExpectVec3Near(light->GetLightProperties().strength, {0.5f, 0.25f, 2.0f}, 0.0f);
-    EXPECT_EQ(light->GetLightProperties().spot, 30.0f);
+    EXPECT_EQ(light->GetLightParameters().lightType, LightType::Spot);
+    ExpectVec3Near(light->GetLightParameters().strength, {0.5f, 0.25f, 2.0f}, 0.0f);
+    EXPECT_EQ(light->GetLightParameters().spot, 30.0f);
 
     parent->SetTransform(MatrixTranslation(-4, 0, 0));
     ExpectVec3Near(light->GetPosition(), {-4, 0, 0});

@@ -207,7 +207,7 @@ TEST(ShadowCameraNode, ParametersAndReferences)
         EXPECT_EQ(camera->GetSlopeScaledDepthBias(), c.expected.slopeScaledDepthBias);
     }
 
-    const auto light = std::make_shared<LightNode>("LightNode", Mat4::Identity(), LightProperties{});
+    const auto light = std::make_shared<LightNode>("LightNode", Mat4::Identity(), LightParameters{});
     const auto camera = std::make_shared<ShadowCameraNode>("ShadowCameraComponent", Mat4::Identity(), group,
                                                            light, ShadowCameraParameters{});
     EXPECT_EQ(camera->GetLightNode(), light);
