@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/d3d12vk/LiveObjects.h"
+#include "platform/win32/WideText.h"
 #include "platform/win32/WinTypes.h"
 
 #include <d3d12.h>
@@ -120,12 +121,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE SetName(LPCWSTR name) override
     {
-        debugName.clear();
-        for (const wchar_t* c = name; c && *c; ++c)
-        {
-            // Names are ASCII text in practice; anything else becomes '?' rather than being dropped.
-            debugName += (*c >= 0 && *c < 0x80) ? static_cast<char>(*c) : '?';
-        }
+        debugName = name ? NarrowFromWide(name) : std::string();
         OnNameChanged();
         return S_OK;
     }

@@ -243,16 +243,18 @@ bool SwapChain::MakeSwapchain()
 
     VkSemaphoreCreateInfo semaphoreInfo{};
     semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+    // Every object is checked: a swapchain missing one of them would fail later, at present time.
+    bool complete = true;
     rendered.resize(imageCount);
     for (VkSemaphore& semaphore : rendered)
     {
-        vkCreateSemaphore(vk, &semaphoreInfo, nullptr, &semaphore);
+        complete = complete && vkCreateSemaphore(vk, &semaphoreInfo, nullptr, &semaphore) == VK_SUCCESS;
     }
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     poolInfo.queueFamilyIndex = vulkan.QueueFamily();
-    vkCreateCommandPool(vk, &poolInfo, nullptr, &pool);
+    complete = complete && vkCreateCommandPool(vk, &poolInfo, nullptr, &pool) == VK_SUCCESS;
     frames.resize(desc.BufferCount);
     for (Frame& frame : frames)
     {
@@ -261,8 +263,13 @@ bool SwapChain::MakeSwapchain()
         allocate.commandPool = pool;
         allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
         allocate.commandBufferCount = 1;
-        vkAllocateCommandBuffers(vk, &allocate, &frame.commands);
-        vkCreateSemaphore(vk, &semaphoreInfo, nullptr, &frame.acquired);
+        complete = complete && vkAllocateCommandBuffers(vk, &allocate, &frame.commands) == VK_SUCCESS;
+        complete = complete && vkCreateSemaphore(vk, &semaphoreInfo, nullptr, &frame.acquired) == VK_SUCCESS;
+    }
+    if (!complete)
+    {
+        DestroySwapchain();
+        return false;
     }
     return true;
 }
