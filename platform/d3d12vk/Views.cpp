@@ -188,6 +188,83 @@ void FillBufferView(const char* method, Resource& resource, const BufferView* vi
     entry.isNull = entry.texelView == VK_NULL_HANDLE;
 }
 
+// A run of mips and array layers of a texture.
+struct SubresourceSpan
+{
+    std::uint32_t firstMip;
+    std::uint32_t mipCount;
+    std::uint32_t firstLayer;
+    std::uint32_t layerCount;
+};
+
+// The mips and array layers a texture SRV covers: its description's, with "all" (0 or UINT_MAX) resolved
+// against the texture; without a description, the whole texture.
+SubresourceSpan ShaderResourceSpan(const Resource& resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
+                                   D3D12_SRV_DIMENSION dimension)
+{
+    std::uint32_t firstMip = 0;
+    std::uint32_t mipCount = resource.MipCount();
+    std::uint32_t firstLayer = 0;
+    std::uint32_t layerCount = resource.LayerCount();
+    if (desc)
+    {
+        switch (dimension)
+        {
+        case D3D12_SRV_DIMENSION_TEXTURE1D:
+            firstMip = desc->Texture1D.MostDetailedMip;
+            mipCount = desc->Texture1D.MipLevels;
+            layerCount = 1;
+            break;
+        case D3D12_SRV_DIMENSION_TEXTURE1DARRAY:
+            firstMip = desc->Texture1DArray.MostDetailedMip;
+            mipCount = desc->Texture1DArray.MipLevels;
+            firstLayer = desc->Texture1DArray.FirstArraySlice;
+            layerCount = desc->Texture1DArray.ArraySize;
+            break;
+        case D3D12_SRV_DIMENSION_TEXTURE2D:
+            firstMip = desc->Texture2D.MostDetailedMip;
+            mipCount = desc->Texture2D.MipLevels;
+            layerCount = 1;
+            break;
+        case D3D12_SRV_DIMENSION_TEXTURE2DARRAY:
+            firstMip = desc->Texture2DArray.MostDetailedMip;
+            mipCount = desc->Texture2DArray.MipLevels;
+            firstLayer = desc->Texture2DArray.FirstArraySlice;
+            layerCount = desc->Texture2DArray.ArraySize;
+            break;
+        case D3D12_SRV_DIMENSION_TEXTURE3D:
+            firstMip = desc->Texture3D.MostDetailedMip;
+            mipCount = desc->Texture3D.MipLevels;
+            break;
+        case D3D12_SRV_DIMENSION_TEXTURECUBE:
+            firstMip = desc->TextureCube.MostDetailedMip;
+            mipCount = desc->TextureCube.MipLevels;
+            layerCount = 6;
+            break;
+        case D3D12_SRV_DIMENSION_TEXTURECUBEARRAY:
+            firstMip = desc->TextureCubeArray.MostDetailedMip;
+            mipCount = desc->TextureCubeArray.MipLevels;
+            firstLayer = desc->TextureCubeArray.First2DArrayFace;
+            layerCount = desc->TextureCubeArray.NumCubes * 6;
+            break;
+        case D3D12_SRV_DIMENSION_TEXTURE2DMS:
+            layerCount = 1;
+            break;
+        default:
+            break;
+        }
+    }
+    if (mipCount == UINT_MAX || mipCount == 0)
+    {
+        mipCount = resource.MipCount() - std::min(firstMip, resource.MipCount());
+    }
+    if (layerCount == UINT_MAX || layerCount == 0)
+    {
+        layerCount = resource.LayerCount() - std::min(firstLayer, resource.LayerCount());
+    }
+    return {firstMip, mipCount, firstLayer, layerCount};
+}
+
 } // namespace
 
 VkSampler Device::Sampler(const D3D12_SAMPLER_DESC& desc)
@@ -326,66 +403,11 @@ void Device::CreateShaderResourceView(ID3D12Resource* resourceInterface,
         entry.isNull = true;
         return;
     }
-    std::uint32_t firstMip = 0;
-    std::uint32_t mipCount = resource->MipCount();
-    std::uint32_t firstLayer = 0;
-    std::uint32_t layerCount = resource->LayerCount();
-    if (desc)
-    {
-        switch (dimension)
-        {
-        case D3D12_SRV_DIMENSION_TEXTURE1D:
-            firstMip = desc->Texture1D.MostDetailedMip;
-            mipCount = desc->Texture1D.MipLevels;
-            layerCount = 1;
-            break;
-        case D3D12_SRV_DIMENSION_TEXTURE1DARRAY:
-            firstMip = desc->Texture1DArray.MostDetailedMip;
-            mipCount = desc->Texture1DArray.MipLevels;
-            firstLayer = desc->Texture1DArray.FirstArraySlice;
-            layerCount = desc->Texture1DArray.ArraySize;
-            break;
-        case D3D12_SRV_DIMENSION_TEXTURE2D:
-            firstMip = desc->Texture2D.MostDetailedMip;
-            mipCount = desc->Texture2D.MipLevels;
-            layerCount = 1;
-            break;
-        case D3D12_SRV_DIMENSION_TEXTURE2DARRAY:
-            firstMip = desc->Texture2DArray.MostDetailedMip;
-            mipCount = desc->Texture2DArray.MipLevels;
-            firstLayer = desc->Texture2DArray.FirstArraySlice;
-            layerCount = desc->Texture2DArray.ArraySize;
-            break;
-        case D3D12_SRV_DIMENSION_TEXTURE3D:
-            firstMip = desc->Texture3D.MostDetailedMip;
-            mipCount = desc->Texture3D.MipLevels;
-            break;
-        case D3D12_SRV_DIMENSION_TEXTURECUBE:
-            firstMip = desc->TextureCube.MostDetailedMip;
-            mipCount = desc->TextureCube.MipLevels;
-            layerCount = 6;
-            break;
-        case D3D12_SRV_DIMENSION_TEXTURECUBEARRAY:
-            firstMip = desc->TextureCubeArray.MostDetailedMip;
-            mipCount = desc->TextureCubeArray.MipLevels;
-            firstLayer = desc->TextureCubeArray.First2DArrayFace;
-            layerCount = desc->TextureCubeArray.NumCubes * 6;
-            break;
-        case D3D12_SRV_DIMENSION_TEXTURE2DMS:
-            layerCount = 1;
-            break;
-        default:
-            break;
-        }
-    }
-    if (mipCount == UINT_MAX || mipCount == 0)
-    {
-        mipCount = resource->MipCount() - std::min(firstMip, resource->MipCount());
-    }
-    if (layerCount == UINT_MAX || layerCount == 0)
-    {
-        layerCount = resource->LayerCount() - std::min(firstLayer, resource->LayerCount());
-    }
+    const SubresourceSpan span = ShaderResourceSpan(*resource, desc, dimension);
+    const std::uint32_t firstMip = span.firstMip;
+    const std::uint32_t mipCount = span.mipCount;
+    const std::uint32_t firstLayer = span.firstLayer;
+    const std::uint32_t layerCount = span.layerCount;
     if (firstMip + mipCount > resource->MipCount() || firstLayer + layerCount > resource->LayerCount())
     {
         Report("CreateShaderResourceView: mips %u+%u or layers %u+%u are outside the texture; the view reads "
