@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <directx/d3dx12.h>
+#include <dxguids/dxguids.h>
 
 #include <cstdio>
 #include <cstring>

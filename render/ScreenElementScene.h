@@ -40,6 +40,8 @@ public:
     void OnModifiedSceneComponent(IEventDataPtr event);
 
     const RenderTarget& GetRenderTarget() const { return renderTarget; }
+    // The R32_FLOAT copy of the shadow map the lit effects read; empty before the first shadow pass.
+    const std::shared_ptr<Texture>& GetShadowCopyTexture() const { return shadowCopyTexture; }
 
 private:
     // The shadow pass of the first shadow camera; false (nothing recorded) without one.

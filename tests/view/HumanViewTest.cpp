@@ -380,13 +380,13 @@ TEST_F(HumanViewTest, CameraIsChosenByActorNameAndKeptWhenTheNameFindsNoCamera)
     const auto second = makeActor("cam2", 2, true);
     makeActor("plain", 3, false);
     const auto cameraOf = [](const std::shared_ptr<Actor>& actor)
-    { return std::shared_ptr<CameraNode>(LockComponent<CameraComponent>(actor)->GetCameraNode()); };
+    { return static_cast<CameraNode*>(LockComponent<CameraComponent>(actor)->GetCameraNode().get()); };
 
     EXPECT_EQ(view->GetCameraNode(), nullptr);
     const struct
     {
         const char* settings;
-        std::shared_ptr<CameraNode> expected;
+        CameraNode* expected;
     } steps[] = {
         {"<Camera><SelectName>cam2</SelectName></Camera>", cameraOf(second)},
         {"<Camera><SelectName>plain</SelectName></Camera>", cameraOf(second)},
@@ -398,7 +398,7 @@ TEST_F(HumanViewTest, CameraIsChosenByActorNameAndKeptWhenTheNameFindsNoCamera)
     {
         const std::string xml = std::string("<World><Scene>") + step.settings + "</Scene></World>";
         Load(xml.c_str());
-        EXPECT_EQ(view->GetCameraNode(), step.expected) << step.settings;
+        EXPECT_EQ(view->GetCameraNode().get(), step.expected) << step.settings;
     }
     ASSERT_NE(view->GetCameraNode(), nullptr);
 
