@@ -165,24 +165,27 @@ protected:
     std::shared_ptr<BasicCameraNode> camera;
 };
 
-TEST_F(ScreenElementSceneGpuTest,
-       WithoutCameraTheBackBufferShowsTheBackgroundAndWithoutNodesNothingIsRecorded)
+TEST_F(ScreenElementSceneGpuTest, WithoutCameraTheBackBufferShowsTheBackgroundAlone)
 {
-    RenderFrame();
-    std::vector<uint8_t> pixels = ReadSubresource(BackBuffer(), 0);
-    EXPECT_TRUE(Near(At(pixels, kWidth / 2, kHeight / 2), ToPixel(kRed))) << "an empty scene records nothing";
-
-    AddActor("square", MakeSquare("square", 5.0f));
-    scene->OnUpdate({});
-    RenderFrame();
-    pixels = ReadSubresource(BackBuffer(), 0);
-    for (uint32_t y = 0; y < kHeight; ++y)
+    // An empty scene, then one with a square in front of where a camera would be: no camera, no square.
+    for (const bool withSquare : {false, true})
     {
-        for (uint32_t x = 0; x < kWidth; ++x)
+        SCOPED_TRACE(withSquare ? "with a square" : "empty");
+        if (withSquare)
         {
-            const Pixel pixel = At(pixels, x, y);
-            ASSERT_TRUE(Near(pixel, ToPixel(kBackground)))
-                << "(" << x << ", " << y << ") is " << pixel.r << " " << pixel.g << " " << pixel.b;
+            AddActor("square", MakeSquare("square", 5.0f));
+            scene->OnUpdate({});
+        }
+        RenderFrame();
+        const std::vector<uint8_t> pixels = ReadSubresource(BackBuffer(), 0);
+        for (uint32_t y = 0; y < kHeight; ++y)
+        {
+            for (uint32_t x = 0; x < kWidth; ++x)
+            {
+                const Pixel pixel = At(pixels, x, y);
+                ASSERT_TRUE(Near(pixel, ToPixel(kBackground)))
+                    << "(" << x << ", " << y << ") is " << pixel.r << " " << pixel.g << " " << pixel.b;
+            }
         }
     }
 }
