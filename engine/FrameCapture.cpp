@@ -153,14 +153,32 @@ void FrameCapture::WriteRecorded(const CommandQueue& queue, uint64_t fenceValue)
         return;
     }
 
+    // Times due in the same frame share its picture: encoded once, copied for the others.
+    std::filesystem::path first;
     for (const CaptureTime& time : due)
     {
         const std::filesystem::path path = request.directory / FileName(time);
         std::string error;
-        if (WritePng(path, width, height, rgba, error))
-            written.push_back(path);
+        bool done = false;
+        if (first.empty())
+        {
+            done = WritePng(path, width, height, rgba, error);
+        }
         else
+        {
+            std::error_code copyError;
+            done = std::filesystem::copy_file(first, path, std::filesystem::copy_options::overwrite_existing,
+                                              copyError);
+            error = copyError.message();
+        }
+        if (!done)
+        {
             std::fprintf(stderr, "Frame capture: %s cannot be written: %s\n", path.c_str(), error.c_str());
+            continue;
+        }
+        if (first.empty())
+            first = path;
+        written.push_back(path);
     }
     due.clear();
     readback.Reset();
