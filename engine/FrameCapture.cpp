@@ -34,6 +34,27 @@ bool ReadableFormat(DXGI_FORMAT format, bool& blueFirst)
     }
 }
 
+// Where a file is written before it gets its name, so that whoever waits for the file never reads half of it.
+std::filesystem::path PartialName(const std::filesystem::path& path)
+{
+    std::filesystem::path partial = path;
+    partial += ".part";
+    return partial;
+}
+
+// Gives the finished partial file its name; false (and the partial file gone) when the rename fails.
+bool Publish(const std::filesystem::path& path, std::string& error)
+{
+    std::error_code renamed;
+    std::filesystem::rename(PartialName(path), path, renamed);
+    if (!renamed)
+        return true;
+    error = renamed.message();
+    std::error_code ignored;
+    std::filesystem::remove(PartialName(path), ignored);
+    return false;
+}
+
 // Tightly packed RGBA rows to a PNG file.
 bool WritePng(const std::filesystem::path& path, uint32_t width, uint32_t height, std::vector<uint8_t>& rgba,
               std::string& error)
@@ -42,12 +63,27 @@ bool WritePng(const std::filesystem::path& path, uint32_t width, uint32_t height
         SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), static_cast<int>(width), static_cast<int>(height), 32,
                                            static_cast<int>(width * 4), SDL_PIXELFORMAT_RGBA32),
         &SDL_FreeSurface);
-    if (!surface || IMG_SavePNG(surface.get(), path.c_str()) != 0)
+    if (!surface || IMG_SavePNG(surface.get(), PartialName(path).c_str()) != 0)
     {
         error = SDL_GetError();
+        std::error_code ignored;
+        std::filesystem::remove(PartialName(path), ignored);
         return false;
     }
-    return true;
+    return Publish(path, error);
+}
+
+// The picture already written for another time of the same frame, under this time's name.
+bool CopyPicture(const std::filesystem::path& from, const std::filesystem::path& path, std::string& error)
+{
+    std::error_code copyError;
+    if (!std::filesystem::copy_file(from, PartialName(path),
+                                    std::filesystem::copy_options::overwrite_existing, copyError))
+    {
+        error = copyError.message();
+        return false;
+    }
+    return Publish(path, error);
 }
 } // namespace
 
@@ -159,18 +195,8 @@ void FrameCapture::WriteRecorded(const CommandQueue& queue, uint64_t fenceValue)
     {
         const std::filesystem::path path = request.directory / FileName(time);
         std::string error;
-        bool done = false;
-        if (first.empty())
-        {
-            done = WritePng(path, width, height, rgba, error);
-        }
-        else
-        {
-            std::error_code copyError;
-            done = std::filesystem::copy_file(first, path, std::filesystem::copy_options::overwrite_existing,
-                                              copyError);
-            error = copyError.message();
-        }
+        const bool done =
+            first.empty() ? WritePng(path, width, height, rgba, error) : CopyPicture(first, path, error);
         if (!done)
         {
             std::fprintf(stderr, "Frame capture: %s cannot be written: %s\n", path.c_str(), error.c_str());

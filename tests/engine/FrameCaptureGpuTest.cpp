@@ -16,6 +16,7 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -170,6 +171,13 @@ TEST_F(FrameCaptureGpuTest, WritesThePresentedFrameAtOrAfterEachTimeOnce)
         EXPECT_EQ(width, 40);
         EXPECT_EQ(height, 30);
     }
+
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"frame_0.5.png", "frame_1.png", "frame_2.5.png"}))
+        << "only finished pictures, under their own names";
 
     const std::vector<CaptureTime> pending = GetEngine()->GetFrameCapture()->GetPending();
     ASSERT_EQ(pending.size(), 1u);
