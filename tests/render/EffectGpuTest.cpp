@@ -52,7 +52,8 @@ void AddFace(std::vector<MeshVertex>& vertices, std::vector<uint32_t>& indices, 
     const auto base = static_cast<uint32_t>(vertices.size());
     const Vec3 corners[4] = {center - u * halfSize - v * halfSize, center - u * halfSize + v * halfSize,
                              center + u * halfSize + v * halfSize, center + u * halfSize - v * halfSize};
-    const Vec3 uvs[4] = {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
+    // U runs along the tangent u, V along the bitangent v.
+    const Vec3 uvs[4] = {{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
     for (int i = 0; i < 4; ++i)
     {
         vertices.push_back({corners[i], n, u, v, uvs[i]});

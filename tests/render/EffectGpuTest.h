@@ -29,7 +29,8 @@ protected:
     void TearDown() override;
 
     // A square of side 2·halfSize around center facing along normal, its front face (clockwise on screen)
-    // seen from that side.
+    // seen from that side. Its bitangent is (0, 0, 1) for a normal along y, (0, 1, 0) otherwise, its tangent
+    // normal × bitangent; the texture coordinates run from 0 to 1 along tangent and bitangent.
     std::shared_ptr<Mesh> MakeQuad(CommandList& commandList, const Vec3& center, const Vec3& normal,
                                    float halfSize, std::shared_ptr<Material> material);
     // A cube of side 2·halfSize with its faces outwards.

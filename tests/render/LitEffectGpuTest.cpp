@@ -401,4 +401,165 @@ TEST_F(LitEffectGpuTest, FogDefaultsAndSetting)
     EXPECT_EQ(effect.GetFogProperties().FogRange, 6.0f);
 }
 
+// One term of the surface shading at a time: the ground's material and light are set up per case, and the
+// expected linear colour follows from the shading formulas at each ground point.
+class SurfaceTermGpuTest;
+
+struct SurfaceCase
+{
+    const char* name;
+    std::function<std::shared_ptr<Material>(SurfaceTermGpuTest&, CommandList&)> material;
+    Vec3 lightDirection;
+    std::function<float(const Vec3& ground)> expected;
+};
+
+class SurfaceTermGpuTest : public LitEffectGpuTest, public testing::WithParamInterface<SurfaceCase>
+{
+public:
+    // A texture of one format filled by texel(x, y) → 4 bytes per texel, or 1 for R8_UNORM.
+    std::shared_ptr<Texture>
+    MakeFilledTexture(CommandList& commandList, DXGI_FORMAT format, uint32_t size,
+                      const std::function<std::vector<uint8_t>(uint32_t, uint32_t)>& texel)
+    {
+        auto texture = device->CreateTexture(CD3DX12_RESOURCE_DESC::Tex2D(format, size, size, 1, 1));
+        std::vector<uint8_t> bytes;
+        for (uint32_t y = 0; y < size; ++y)
+        {
+            for (uint32_t x = 0; x < size; ++x)
+            {
+                const std::vector<uint8_t> value = texel(x, y);
+                bytes.insert(bytes.end(), value.begin(), value.end());
+            }
+        }
+        const auto rowPitch = static_cast<LONG_PTR>(bytes.size() / size);
+        const D3D12_SUBRESOURCE_DATA data{bytes.data(), rowPitch, rowPitch * static_cast<LONG_PTR>(size)};
+        commandList.CopyTextureSubresource(*texture, 0, 1, &data);
+        return texture;
+    }
+};
+
+TEST_P(SurfaceTermGpuTest, ShadesAsTheFormulaSays)
+{
+    const SurfaceCase& c = GetParam();
+    EffectPSO effect(device, true, false);
+    auto commandList = DirectQueue().GetCommandList();
+    Scene scene = MakeGround(*commandList, c.material(*this, *commandList));
+    scene.lights->AddLight(MakeLight({0.0f, 5.0f, 0.0f}, c.lightDirection, Light(LightType::Directional)));
+    const std::vector<uint8_t> pixels = Draw(effect, scene, commandList);
+    for (const Vec3& point : {Vec3{0.0f, 0.0f, 0.0f}, Vec3{-1.5f, 0.0f, 1.0f}, Vec3{2.0f, 0.0f, -0.5f}})
+    {
+        ExpectLinear(PixelAt(pixels, point), c.expected(GroundPointAt(PixelOf(point))),
+                     "x = " + std::to_string(point.x) + ", z = " + std::to_string(point.z));
+    }
+}
+
+// The ground's tangent frame: tangent +x, bitangent +z, normal +y.
+constexpr float kTilt = 0.5f; // sine of the normal map's 30° tilt towards the bitangent
+const float kTiltCos = std::sqrt(1.0f - kTilt * kTilt);
+
+uint8_t UnitToByte(float value)
+{
+    return static_cast<uint8_t>(std::lround((value * 0.5f + 0.5f) * 255.0f));
+}
+
+std::shared_ptr<Material> NormalMapped(SurfaceTermGpuTest& test, CommandList& commandList,
+                                       uint32_t extraFlags)
+{
+    MaterialProperties properties;
+    properties.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    properties.Specular = {0.0f, 0.0f, 0.0f, 1.0f};
+    properties.TextureFlags = extraFlags;
+    auto material = std::make_shared<Material>(properties);
+    material->SetTexture(
+        TextureType::Normal,
+        test.MakeFilledTexture(
+            commandList, DXGI_FORMAT_R8G8B8A8_UNORM, 4,
+            [](uint32_t, uint32_t) {
+                return std::vector<uint8_t>{UnitToByte(0.0f), UnitToByte(kTilt), UnitToByte(kTiltCos), 255};
+            }));
+    return material;
+}
+
+// Heights rising by 1/15 per texel along u (16 texels: 0, 17, 34, … 255), read with the given intensity.
+constexpr float kBumpIntensity = 4.0f;
+constexpr float kBumpSlope = 2.0f * kBumpIntensity / 15.0f;
+
+std::shared_ptr<Material> BumpMapped(SurfaceTermGpuTest& test, CommandList& commandList)
+{
+    MaterialProperties properties;
+    properties.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    properties.Specular = {0.0f, 0.0f, 0.0f, 1.0f};
+    properties.BumpIntensity = kBumpIntensity;
+    auto material = std::make_shared<Material>(properties);
+    material->SetTexture(TextureType::Bump,
+                         test.MakeFilledTexture(commandList, DXGI_FORMAT_R8_UNORM, 16,
+                                                [](uint32_t x, uint32_t) {
+                                                    return std::vector<uint8_t>{static_cast<uint8_t>(x * 17)};
+                                                }));
+    return material;
+}
+
+std::shared_ptr<Material> Colored(const Vec4& emissive, const Vec4& specular)
+{
+    MaterialProperties properties;
+    properties.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    properties.Emissive = emissive;
+    properties.Specular = specular;
+    return std::make_shared<Material>(properties);
+}
+
+const float kInvSqrt2 = 1.0f / std::sqrt(2.0f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, SurfaceTermGpuTest,
+    testing::Values(SurfaceCase{"Flat",
+                                [](SurfaceTermGpuTest&, CommandList&) {
+                                    return Colored({0, 0, 0, 1}, {0, 0, 0, 1});
+                                },
+                                {0.0f, -1.0f, -1.0f},
+                                [](const Vec3&) { return 0.5f * kInvSqrt2; }},
+                    SurfaceCase{"NormalMapTiltsTowardsTheLight",
+                                [](SurfaceTermGpuTest& t, CommandList& l) { return NormalMapped(t, l, 0); },
+                                {0.0f, -1.0f, -1.0f},
+                                [](const Vec3&) { return 0.5f * (kTiltCos + kTilt) * kInvSqrt2; }},
+                    SurfaceCase{"NormalMapWithInvertedGreenTiltsAway",
+                                [](SurfaceTermGpuTest& t, CommandList& l)
+                                { return NormalMapped(t, l, kInvertNormalY); },
+                                {0.0f, -1.0f, -1.0f},
+                                [](const Vec3&) { return 0.5f * (kTiltCos - kTilt) * kInvSqrt2; }},
+                    SurfaceCase{"BumpSlopeFacesTheLight",
+                                [](SurfaceTermGpuTest& t, CommandList& l) { return BumpMapped(t, l); },
+                                {1.0f, -1.0f, 0.0f},
+                                [](const Vec3&) {
+                                    return 0.5f * (1.0f + kBumpSlope) * kInvSqrt2 /
+                                           std::sqrt(1.0f + kBumpSlope * kBumpSlope);
+                                }},
+                    SurfaceCase{"BumpSlopeFacesAway",
+                                [](SurfaceTermGpuTest& t, CommandList& l) { return BumpMapped(t, l); },
+                                {-1.0f, -1.0f, 0.0f},
+                                [](const Vec3&) {
+                                    return 0.5f * (1.0f - kBumpSlope) * kInvSqrt2 /
+                                           std::sqrt(1.0f + kBumpSlope * kBumpSlope);
+                                }},
+                    SurfaceCase{"EmissiveAddsToTheLight",
+                                [](SurfaceTermGpuTest&, CommandList&) {
+                                    return Colored({0.2f, 0.2f, 0.2f, 1.0f}, {0, 0, 0, 1});
+                                },
+                                {0.0f, -1.0f, -1.0f},
+                                [](const Vec3&) { return 0.2f + 0.5f * kInvSqrt2; }},
+                    SurfaceCase{"BlinnPhongHighlight",
+                                [](SurfaceTermGpuTest&, CommandList&) {
+                                    return Colored({0, 0, 0, 1}, {0.3f, 0.3f, 0.3f, 1.0f});
+                                },
+                                {0.0f, -1.0f, 0.0f},
+                                [](const Vec3& ground)
+                                {
+                                    // Light straight down, the eye 10 above the origin: the half vector leans
+                                    // towards the eye.
+                                    const Vec3 toEye = Normalize3(Vec3{0.0f, 10.0f, 0.0f} - ground);
+                                    const Vec3 half = Normalize3(toEye + Vec3{0.0f, 1.0f, 0.0f});
+                                    return 0.5f + 0.3f * std::pow(half.y, 128.0f);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
