@@ -71,7 +71,11 @@ std::shared_ptr<Mesh> UploadMesh(CommandList& commandList, const std::vector<Mes
     auto mesh = std::make_shared<Mesh>();
     mesh->SetVertexBuffer(0,
                           commandList.CopyVertexBuffer(vertices.size(), sizeof(MeshVertex), vertices.data()));
-    mesh->SetIndexBuffer(commandList.CopyIndexBuffer(indices.size(), DXGI_FORMAT_R32_UINT, indices.data()));
+    if (!indices.empty())
+    {
+        mesh->SetIndexBuffer(
+            commandList.CopyIndexBuffer(indices.size(), DXGI_FORMAT_R32_UINT, indices.data()));
+    }
     mesh->SetMaterial(std::move(material));
     mesh->SetBoundingBox(box);
     return mesh;
@@ -117,11 +121,21 @@ void EffectGpuTest::TearDown()
 
 std::shared_ptr<Mesh> EffectGpuTest::MakeQuad(CommandList& commandList, const Vec3& center,
                                               const Vec3& normal, float halfSize,
-                                              std::shared_ptr<Material> material)
+                                              std::shared_ptr<Material> material, bool indexed)
 {
     std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;
     AddFace(vertices, indices, center, normal, halfSize);
+    if (!indexed)
+    {
+        std::vector<MeshVertex> corners;
+        for (const uint32_t index : indices)
+        {
+            corners.push_back(vertices[index]);
+        }
+        vertices = std::move(corners);
+        indices.clear();
+    }
     return UploadMesh(commandList, vertices, indices, {center, {halfSize, halfSize, halfSize}},
                       std::move(material));
 }

@@ -31,8 +31,9 @@ protected:
     // A square of side 2·halfSize around center facing along normal, its front face (clockwise on screen)
     // seen from that side. Its bitangent is (0, 0, 1) for a normal along y, (0, 1, 0) otherwise, its tangent
     // normal × bitangent; the texture coordinates run from 0 to 1 along tangent and bitangent.
+    // Without indices the six corners of its two triangles are listed in the vertex buffer.
     std::shared_ptr<Mesh> MakeQuad(CommandList& commandList, const Vec3& center, const Vec3& normal,
-                                   float halfSize, std::shared_ptr<Material> material);
+                                   float halfSize, std::shared_ptr<Material> material, bool indexed = true);
     // A cube of side 2·halfSize with its faces outwards.
     std::shared_ptr<Mesh> MakeBox(CommandList& commandList, const Vec3& center, float halfSize,
                                   std::shared_ptr<Material> material);
