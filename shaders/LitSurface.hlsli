@@ -79,36 +79,52 @@ void AddLight(inout LightSum sum, float3 color, float3 ambient, float ambientSca
 }
 
 // Percentage-closer filtering of the shadow-map copy: a 3×3 box of bilinear 2×2 comparisons over 4×4 texels,
-// each texel lit when the surface is no deeper than what the map stored (the map's LESS_EQUAL). Positions
-// outside the map are lit.
+// each texel lit when the surface is no deeper than what the map stored (the map's LESS_EQUAL). The surface's
+// depth is carried to each texel's centre along its own slope in the map (found from the screen derivatives),
+// so a surface slanted to the light does not shadow itself across the filter's width. Positions outside the
+// map are lit.
 float ShadowFactor(float4 shadowCoord)
 {
-    if (!HasTexture(kShadowTextureBit) || shadowCoord.w <= 0.0)
+    if (!HasTexture(kShadowTextureBit))
     {
         return 1.0;
     }
     const float3 p = shadowCoord.xyz / shadowCoord.w;
-    if (any(p.xy < 0.0) || any(p.xy > 1.0) || p.z < 0.0 || p.z > 1.0)
+    const float3 dx = ddx(p);
+    const float3 dy = ddy(p);
+    const float determinant = dx.x * dy.y - dx.y * dy.x;
+    float2 depthSlope = 0.0;
+    if (abs(determinant) > 1e-12)
+    {
+        depthSlope = float2(dx.z * dy.y - dx.y * dy.z, dx.x * dy.z - dx.z * dy.x) / determinant;
+    }
+    if (shadowCoord.w <= 0.0 || any(p.xy < 0.0) || any(p.xy > 1.0) || p.z < 0.0 || p.z > 1.0)
     {
         return 1.0;
     }
     uint width;
     uint height;
     ShadowTexture.GetDimensions(width, height);
-    const float2 t = p.xy * float2(width, height) - 0.5;
+    const float2 size = float2(width, height);
+    const float2 t = p.xy * size - 0.5;
     const float2 base = floor(t);
     const float2 f = t - base;
     const float weightsX[4] = {1.0 - f.x, 1.0, 1.0, f.x};
     const float weightsY[4] = {1.0 - f.y, 1.0, 1.0, f.y};
     const int2 last = int2(width, height) - 1;
+    // A surface seen edge-on from the light has an unbounded slope; its correction stays within a small depth.
+    const float correctionLimit = 0.05;
     float lit = 0.0;
     for (int y = 0; y < 4; ++y)
     {
         for (int x = 0; x < 4; ++x)
         {
-            const int2 texel = clamp(int2(base) + int2(x - 1, y - 1), int2(0, 0), last);
+            const int2 offset = int2(x - 1, y - 1);
+            const int2 texel = clamp(int2(base) + offset, int2(0, 0), last);
+            const float2 centre = (base + offset + 0.5) / size;
+            const float correction = clamp(dot(depthSlope, centre - p.xy), -correctionLimit, correctionLimit);
             const float stored = ShadowTexture.Load(int3(texel, 0));
-            lit += p.z <= stored ? weightsX[x] * weightsY[y] : 0.0;
+            lit += p.z + correction <= stored ? weightsX[x] * weightsY[y] : 0.0;
         }
     }
     return lit / 9.0;
