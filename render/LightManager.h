@@ -2,6 +2,7 @@
 
 #include "math/Matrix.h"
 #include "render/LightRecords.h"
+#include "scene/LightNode.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,7 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-class LightNode;
 class SceneNode;
 
 // Turns the scene's light nodes into three dense arrays of GPU records, one per light type. Every registered
@@ -35,8 +35,17 @@ public:
     int64_t GetLightIndex(const std::shared_ptr<LightNode>& light) const;
 
 private:
+    // Where a light's record lives: the array of the type the light had when it was added, and the index.
+    struct LightSlot
+    {
+        LightType type = LightType::Directional;
+        uint32_t index = 0;
+    };
+
+    void WriteRecord(const LightNode& light, const LightSlot& slot, const Mat4& view);
+
     std::unordered_set<std::shared_ptr<LightNode>> lights;
-    std::unordered_map<std::shared_ptr<LightNode>, uint32_t> lightIndex;
+    std::unordered_map<std::shared_ptr<LightNode>, LightSlot> lightIndex;
     std::vector<DirectionalLight> directionalLights;
     std::vector<PointLight> pointLights;
     std::vector<SpotLight> spotLights;

@@ -2,7 +2,9 @@
 
 #include "render/InstanceRecords.h"
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,15 +39,30 @@ public:
     // Asks for every record of every group to be rebuilt from its node's current transform; done by the
     // next UploadPendingGroups.
     void UpdateAllInstances();
+    // Rebuilds the records when UpdateAllInstances asked for it and marks the groups whose records changed.
+    // UploadPendingGroups starts with it.
+    void RefreshRecords();
     // Rebuilds the records asked for and uploads every group that changed, recorded into commandList.
     void UploadPendingGroups(CommandList& commandList);
     // Uploads one group at once through the copy queue and waits for it.
     void UploadGroup(const std::string& name);
 
+    bool IsRebuildPending() const { return rebuildPending; }
+    // The groups whose records changed since their last upload, by name.
+    const std::set<std::string>& GetPendingGroups() const { return pendingGroups; }
+    // Group uploads made so far, by either path.
+    uint64_t GetUploadCount() const { return uploadCount; }
+
     using NodeList = std::vector<std::shared_ptr<MeshNode>>;
     const std::unordered_map<std::string, NodeList>& GetGroups() const { return groups; }
-    const std::unordered_map<std::string, std::vector<InstanceData>>& GetInstanceData() const { return instanceData; }
-    std::unordered_map<std::string, std::vector<InstanceIndex>>& GetVisibleInstances() { return visibleInstances; }
+    const std::unordered_map<std::string, std::vector<InstanceData>>& GetInstanceData() const
+    {
+        return instanceData;
+    }
+    std::unordered_map<std::string, std::vector<InstanceIndex>>& GetVisibleInstances()
+    {
+        return visibleInstances;
+    }
     const std::unordered_map<std::string, std::shared_ptr<StructuredBuffer>>& GetInstanceBuffers() const
     {
         return instanceBuffers;
@@ -56,10 +73,16 @@ public:
     }
 
 private:
+    // Replaces the group's buffer and view with a copy of its records recorded into commandList.
+    void RecordUpload(CommandList& commandList, const std::string& name);
+
     std::shared_ptr<Device> device;
     std::unordered_map<std::string, NodeList> groups;
     std::unordered_map<std::string, std::vector<InstanceData>> instanceData;
     std::unordered_map<std::string, std::vector<InstanceIndex>> visibleInstances;
     std::unordered_map<std::string, std::shared_ptr<StructuredBuffer>> instanceBuffers;
     std::unordered_map<std::string, std::shared_ptr<ShaderResourceView>> instanceViews;
+    std::set<std::string> pendingGroups;
+    bool rebuildPending = false;
+    uint64_t uploadCount = 0;
 };
