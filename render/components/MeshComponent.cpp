@@ -42,18 +42,20 @@ std::shared_ptr<SceneNode> ImportOnCopyQueue(Device& device, const std::string& 
     try
     {
         root = ImportModel(*commandList, WideFromNarrow(path), invertNormalY);
+        if (!root)
+        {
+            std::cerr << "MeshComponent: the model '" << path
+                      << "' could not be read; the actor has no mesh\n";
+        }
     }
     catch (const std::exception& error)
     {
-        std::cerr << "MeshComponent: importing the model '" << path << "' failed: " << error.what() << '\n';
+        std::cerr << "MeshComponent: importing the model '" << path << "' failed (" << error.what()
+                  << "); the actor has no mesh\n";
     }
     // What was recorded before a failure is still executed: the list has to go back to its queue.
     copyQueue.ExecuteCommandList(commandList);
     copyQueue.Flush();
-    if (!root)
-    {
-        std::cerr << "MeshComponent: the model '" << path << "' could not be read; the actor has no mesh\n";
-    }
     return root;
 }
 
