@@ -157,6 +157,35 @@ TEST_F(MeshComponentGpuTest, ComponentsOfOneModelShareOneImportUntilTheLastGoes)
     EXPECT_FALSE(MeshComponent::IsModelCached(lampPost));
 }
 
+TEST_F(MeshComponentGpuTest, AnOverrideMovesTheComponentsOneUseOfAModel)
+{
+    const std::shared_ptr<MeshComponent> component = MakeMeshComponent(lampPost, false);
+    const std::shared_ptr<SceneNode> cached = MeshComponent::GetCachedModel(lampPost);
+    ASSERT_NE(cached, nullptr);
+    const auto reinit = [&](const std::string& path)
+    {
+        pugi::xml_document document;
+        document.append_child("MeshComponent").append_child("Mesh").text() = path.c_str();
+        return component->Init(document.first_child());
+    };
+
+    // The same model again: kept in the cache throughout, since its files are gone and could not be read.
+    fs::remove(files.folder / "lamp_post.obj");
+    fs::remove(files.folder / "lamp_post.assbin");
+    ASSERT_TRUE(reinit(lampPost));
+    EXPECT_EQ(MeshComponent::GetModelUsageCount(lampPost), 1);
+    EXPECT_EQ(MeshComponent::GetCachedModel(lampPost), cached);
+    EXPECT_EQ(Meshes(component->GetMeshNode()), Meshes(cached));
+
+    // Another model: the first one loses its only user.
+    const std::string other = (files.folder / "other.obj").string();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(reinit(other));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(MeshComponent::IsModelCached(lampPost));
+    EXPECT_EQ(MeshComponent::GetModelUsageCount(other), 1);
+}
+
 TEST_F(MeshComponentGpuTest, InstancedClonesShareTheMeshesOfPlainOnes)
 {
     const std::shared_ptr<MeshComponent> plain = MakeMeshComponent(lampPost, false);
