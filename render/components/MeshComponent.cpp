@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -42,18 +43,20 @@ std::shared_ptr<SceneNode> ImportOnCopyQueue(Device& device, const std::string& 
     try
     {
         root = ImportModel(*commandList, WideFromNarrow(path), invertNormalY);
+        if (!root)
+        {
+            std::cerr << "MeshComponent: the model '" << path
+                      << "' could not be read; the actor has no mesh\n";
+        }
     }
     catch (const std::exception& error)
     {
-        std::cerr << "MeshComponent: importing the model '" << path << "' failed: " << error.what() << '\n';
+        std::cerr << "MeshComponent: importing the model '" << path << "' failed (" << error.what()
+                  << "); the actor has no mesh\n";
     }
     // What was recorded before a failure is still executed: the list has to go back to its queue.
     copyQueue.ExecuteCommandList(commandList);
     copyQueue.Flush();
-    if (!root)
-    {
-        std::cerr << "MeshComponent: the model '" << path << "' could not be read; the actor has no mesh\n";
-    }
     return root;
 }
 
@@ -63,7 +66,10 @@ MeshComponent::~MeshComponent()
 {
     QueueDestroyEvent();
     meshNode.reset();
-    ReleaseModel();
+    if (usedModel)
+    {
+        ReleaseModel(*usedModel);
+    }
 }
 
 bool MeshComponent::InitDerived(pugi::xml_node element)
@@ -85,27 +91,31 @@ bool MeshComponent::InitDerived(pugi::xml_node element)
 
 bool MeshComponent::LoadMesh(const std::string& path, bool instanced, bool invertNormalY)
 {
-    ReleaseModel();
+    // The earlier use (an override's second Init) is given up only after the new one is counted, so an
+    // override naming the same model keeps it in the cache instead of importing it again.
+    const std::optional<std::string> previousModel = std::exchange(usedModel, std::nullopt);
     meshNode.reset();
 
     const std::shared_ptr<D3DRenderer12> renderer = RenderContext::GetRenderer();
-    const std::shared_ptr<Device> device = renderer ? renderer->GetDevice() : nullptr;
-    if (!device)
+    if (const std::shared_ptr<Device> device = renderer ? renderer->GetDevice() : nullptr)
     {
-        // No renderer (tests of the bookkeeping, or before the engine installs one): there is nothing to
-        // upload the model to, so the node stays empty and no use is counted.
-        return true;
+        ModelCache& cache = Cache();
+        auto cached = cache.roots.find(path);
+        if (cached == cache.roots.end())
+        {
+            cached = cache.roots.emplace(path, ImportOnCopyQueue(*device, path, invertNormalY)).first;
+        }
+        meshNode = CloneMeshTree(cached->second, instanced);
+        ++cache.usageCounts[path];
+        usedModel = path;
     }
+    // Without a renderer (tests of the bookkeeping, or before the engine installs one) there is nothing to
+    // upload the model to: the node stays empty and no use is counted.
 
-    ModelCache& cache = Cache();
-    auto cached = cache.roots.find(path);
-    if (cached == cache.roots.end())
+    if (previousModel)
     {
-        cached = cache.roots.emplace(path, ImportOnCopyQueue(*device, path, invertNormalY)).first;
+        ReleaseModel(*previousModel);
     }
-    meshNode = CloneMeshTree(cached->second, instanced);
-    ++cache.usageCounts[path];
-    usedModel = path;
     return true;
 }
 
@@ -163,17 +173,12 @@ int32_t MeshComponent::GetModelUsageCount(const std::string& path)
     return found == Cache().usageCounts.end() ? 0 : found->second;
 }
 
-void MeshComponent::ReleaseModel()
+void MeshComponent::ReleaseModel(const std::string& path)
 {
-    if (!usedModel)
-    {
-        return;
-    }
     ModelCache& cache = Cache();
-    if (--cache.usageCounts[*usedModel] <= 0)
+    if (--cache.usageCounts[path] <= 0)
     {
-        cache.usageCounts.erase(*usedModel);
-        cache.roots.erase(*usedModel);
+        cache.usageCounts.erase(path);
+        cache.roots.erase(path);
     }
-    usedModel.reset();
 }

@@ -48,8 +48,8 @@ protected:
     void OnTick(const GameTimerDelta& delta) override;
 
 private:
-    // Gives up the use this component counted, if any.
-    void ReleaseModel();
+    // Gives up one use of the model; the cache lets the tree go with the last.
+    static void ReleaseModel(const std::string& path);
 
     std::string meshPath;
     std::string modelDirectory;
