@@ -21,7 +21,8 @@ ActorFactory::ActorFactory()
 {
     // Classes register in a fixed order: TransformComponent, MeshComponent, ParticleComponent,
     // OrientationRelationComponent, EnemyComponent, CameraComponent, ShadowCameraComponent, LightComponent.
-    // The scene-node components take their places in that order once the rendering side provides them.
+    // The scene-node components (mesh, camera, shadow camera, light) live in render/, above this folder: the
+    // engine logic's CreateActorFactory registers them after these four, keeping that order among them.
     RegisterComponentClass<TransformComponent>(*this);
     RegisterComponentClass<ParticleComponent>(*this);
     RegisterComponentClass<OrientationRelationComponent>(*this);

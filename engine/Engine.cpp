@@ -8,7 +8,10 @@
 #include "d3d12/CommandQueue.h"
 #include "d3d12/D3DRenderer12.h"
 #include "d3d12/Device.h"
+#include "d3d12/SwapChain.h"
+#include "d3d12/Texture.h"
 #include "engine/DemoChoices.h"
+#include "engine/FrameCapture.h"
 #include "events/ActorEvents.h"
 #include "events/IEventManager.h"
 #include "events/WindowEvents.h"
@@ -18,6 +21,9 @@
 #include "platform/mci/MciSendString.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/WideText.h"
+#include "render/RenderContext.h"
+#include "render/ScreenElementScene.h"
+#include "view/HumanView.h"
 
 #include <exception>
 #include <string>
@@ -39,6 +45,8 @@ void ReleaseEngine()
     g_engine.reset();
 }
 
+Engine::Engine() = default;
+
 Engine::~Engine()
 {
     if (IEventManager* events = IEventManager::Get())
@@ -46,6 +54,10 @@ Engine::~Engine()
         events->RemoveListener(MakeDelegate(this, &Engine::OnUpdate), EvtData_Update_Tick::kEventType);
     }
     m_logic.reset();
+    RenderContext::SetCameraProvider(nullptr);
+    RenderContext::SetSceneProvider(nullptr);
+    RenderContext::SetRenderer({});
+    frameCapture.reset();
     m_renderer.reset();
     if (m_window)
         SetViewMessageOffer(nullptr);
@@ -59,6 +71,20 @@ std::shared_ptr<BaseEngineLogic> Engine::CreateLogic()
     logic->SetWorldFiles({demo::kMainMenuWorldFile, demo::kPlayWorldFile});
     logic->RegisterEventTypes();
     logic->RegisterListeners();
+    if (const auto renderer = std::dynamic_pointer_cast<D3DRenderer12>(m_renderer))
+    {
+        // The logic goes before the renderer at shutdown; its views must not keep the renderer alive.
+        const std::weak_ptr<D3DRenderer12> weakRenderer = renderer;
+        logic->SetHumanViewCreator(
+            [weakRenderer]() -> std::shared_ptr<IEngineView>
+            {
+                const std::shared_ptr<D3DRenderer12> viewRenderer = weakRenderer.lock();
+                if (!viewRenderer)
+                    return nullptr;
+                return std::make_shared<HumanView>(viewRenderer,
+                                                   std::make_shared<ScreenElementScene>(viewRenderer));
+            });
+    }
     IEngineLogic::SetCurrent(logic);
     return logic;
 }
@@ -115,6 +141,7 @@ bool Engine::Init(const WindowDescription& description)
     SetLogic(CreateLogic());
     if (!m_logic)
         return false;
+    InstallRenderContext();
 
     // The results are ignored on purpose: without the file or a sound device the demo runs silent.
     const std::wstring music = demo::kMusicFile;
@@ -134,6 +161,40 @@ LRESULT Engine::OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 1;
     }
     return 0;
+}
+
+void Engine::InstallRenderContext()
+{
+    RenderContext::SetRenderer(std::dynamic_pointer_cast<D3DRenderer12>(m_renderer));
+    RenderContext::SetSceneProvider(
+        [this]() -> std::shared_ptr<Scene>
+        {
+            const std::shared_ptr<HumanView> view = GetFirstHumanView();
+            return view ? view->GetScene() : nullptr;
+        });
+    RenderContext::SetCameraProvider(
+        [this]() -> std::shared_ptr<CameraNode>
+        {
+            const std::shared_ptr<HumanView> view = GetFirstHumanView();
+            return view ? view->GetCameraNode() : nullptr;
+        });
+}
+
+std::shared_ptr<HumanView> Engine::GetFirstHumanView() const
+{
+    if (!m_logic)
+        return nullptr;
+    for (const auto& view : m_logic->GetViews())
+    {
+        if (view->GetType() == IEngineView::kHumanView)
+            return std::dynamic_pointer_cast<HumanView>(view);
+    }
+    return nullptr;
+}
+
+void Engine::SetFrameCapture(std::unique_ptr<FrameCapture> capture)
+{
+    frameCapture = std::move(capture);
 }
 
 void Engine::SetLogic(std::shared_ptr<BaseEngineLogic> logic)
@@ -191,6 +252,13 @@ void Engine::Render()
     const auto views = m_logic->GetViews();
     for (const auto& view : views)
         view->OnRender(application->GetTimer(), commandList);
-    queue.ExecuteCommandList(commandList);
+    // The picture as presented: recorded after every view, on the frame's own list.
+    const std::shared_ptr<Texture> backBuffer =
+        renderer->GetSwapChain()->GetRenderTarget().GetTexture(AttachmentPoint::Color0);
+    const bool captured = frameCapture && backBuffer &&
+                          frameCapture->RecordIfDue(*commandList, *backBuffer, application->GetTimer().total);
+    const uint64_t fenceValue = queue.ExecuteCommandList(commandList);
     renderer->Present();
+    if (captured)
+        frameCapture->WriteRecorded(queue, fenceValue);
 }

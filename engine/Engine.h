@@ -9,6 +9,8 @@
 
 class BaseEngineLogic;
 class Engine;
+class FrameCapture;
+class HumanView;
 class IRenderer;
 class WindowSurface;
 
@@ -22,13 +24,13 @@ void ReleaseEngine();
 class Engine
 {
 public:
-    Engine() = default;
+    Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     // Releases the logic first: it must go while everything it draws with still exists.
     virtual ~Engine();
     // A logic with its actor factory, event types and subscriptions; it also becomes the logic the
-    // components talk to.
+    // components talk to. With the Direct3D 12 renderer its human views draw the scene through it.
     virtual std::shared_ptr<BaseEngineLogic> CreateLogic();
     virtual void RegisterEventTypes() {}
     // Subscribes OnUpdate to EvtData_Update_Tick.
@@ -44,8 +46,13 @@ public:
     // Listener of EvtData_Update_Tick: queued events first, then the logic with the tick's time.
     void OnUpdate(IEventDataPtr event);
     // One frame: a command list from the renderer's direct queue, recorded by every view in attach
-    // order, executed and presented. Nothing without a logic or a renderer.
+    // order, executed and presented. Nothing without a logic or a renderer. A frame capture, when set,
+    // takes the presented picture at its times.
     void Render();
+    void SetFrameCapture(std::unique_ptr<FrameCapture> capture);
+    FrameCapture* GetFrameCapture() const { return frameCapture.get(); }
+    // The first attached human view; the scene and camera the rendering half is given come from it.
+    std::shared_ptr<HumanView> GetFirstHumanView() const;
 
     const ApplicationOptions& GetOptions() const { return m_options; }
     const std::shared_ptr<BaseEngineLogic>& GetLogic() const { return m_logic; }
@@ -63,10 +70,13 @@ protected:
 private:
     // Input offered to the views, most recently attached first; nonzero when one consumed it.
     LRESULT OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
+    // The rendering half's slots: this renderer, the first human view's scene and camera.
+    void InstallRenderContext();
 
     ApplicationOptions m_options;
     std::shared_ptr<IRenderer> m_renderer;
     std::shared_ptr<BaseEngineLogic> m_logic;
     std::shared_ptr<WindowSurface> m_window;
     bool m_timedCloseDone = false;
+    std::unique_ptr<FrameCapture> frameCapture;
 };

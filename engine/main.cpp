@@ -1,23 +1,34 @@
 #include "app/Application.h"
 #include "app/ApplicationOptions.h"
 #include "app/WindowDescription.h"
+#include "engine/CommandLine.h"
 #include "engine/DemoChoices.h"
 #include "engine/Engine.h"
+#include "engine/FrameCapture.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/WideText.h"
 
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
 {
 // Exit codes: 0 after a normal run (escape, closing the window, the timed close); 1 when the
-// engine could not start (no SSE/SSE2, no window, no renderer, no logic) or the logic could not load
-// its world (the code of the quit message it posts); -1 when the application or the engine object
+// engine could not start (no SSE/SSE2, no window, no renderer, no logic), the logic could not load
+// its world (the code of the quit message it posts) or the framework failed during a frame or a world
+// load; 2 for arguments the program does not understand; -1 when the application or the engine object
 // could not be created.
 constexpr int kExitSuccess = 0;
 constexpr int kExitEngineStartUpFailed = 1;
+constexpr int kExitFrameFailed = 1;
+constexpr int kExitBadArguments = 2;
 constexpr int kExitApplicationFailed = -1;
 
 // The largest side Direct3D 12 allows for a texture, and so for a swap chain buffer.
@@ -66,10 +77,57 @@ void KeepWindowSizeUsable(ApplicationOptions& options)
     keep("Width", options.Width, defaults.Width);
     keep("Height", options.Height, defaults.Height);
 }
+// The arguments, or the exit code to end with at once (help shown, or the arguments refused).
+std::optional<CommandLineOptions> ReadCommandLine(int argc, char** argv, int& exitCode)
+{
+    const CommandLineResult result = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!result.options)
+    {
+        std::fprintf(stderr, "skyvale: %s\n%s", result.error.c_str(), CommandLineUsage());
+        exitCode = kExitBadArguments;
+        return std::nullopt;
+    }
+    if (result.options->showHelp)
+    {
+        std::fputs(CommandLineUsage(), stdout);
+        exitCode = kExitSuccess;
+        return std::nullopt;
+    }
+    return result.options;
+}
+
+// The capture folder, made absolute before the program moves into its own folder, and created. Empty (after
+// a message) when it cannot be created.
+std::unique_ptr<FrameCapture> MakeFrameCapture(FrameCaptureRequest request)
+{
+    std::error_code error;
+    request.directory = std::filesystem::absolute(request.directory, error);
+    if (!error)
+        std::filesystem::create_directories(request.directory, error);
+    if (error || !std::filesystem::is_directory(request.directory))
+    {
+        std::fprintf(stderr, "skyvale: --capture-frames: the folder %s cannot be created: %s\n",
+                     request.directory.c_str(), error ? error.message().c_str() : "not a folder");
+        return nullptr;
+    }
+    return std::make_unique<FrameCapture>(std::move(request));
+}
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    int argumentsExitCode = kExitSuccess;
+    const std::optional<CommandLineOptions> arguments = ReadCommandLine(argc, argv, argumentsExitCode);
+    if (!arguments)
+        return argumentsExitCode;
+    std::unique_ptr<FrameCapture> capture;
+    if (arguments->capture)
+    {
+        capture = MakeFrameCapture(*arguments->capture);
+        if (!capture)
+            return kExitBadArguments;
+    }
+
     EnterExecutableFolder();
 
     ApplicationOptions options;
@@ -90,14 +148,27 @@ int main()
     }
 
     int exitCode = kExitSuccess;
-    if (engine->Init(description))
+    // A framework failure inside a frame or a world load arrives as an exception carrying the platform's
+    // message: it is shown, and the program shuts down in order instead of aborting.
+    try
     {
-        application->SetFrameRenderer([&engine] { engine->Render(); });
-        application->Run([&engine] { return engine->GetWindow(); });
-        exitCode = application->GetExitCode();
+        if (engine->Init(description))
+        {
+            engine->SetFrameCapture(std::move(capture));
+            application->SetFrameRenderer([&engine] { engine->Render(); });
+            application->Run([&engine] { return engine->GetWindow(); });
+            exitCode = application->GetExitCode();
+        }
+        else
+            exitCode = kExitEngineStartUpFailed;
     }
-    else
-        exitCode = kExitEngineStartUpFailed;
+    catch (const std::exception& error)
+    {
+        MessageBoxW(0, WideFromNarrow(error.what()).c_str(), L"Error", MB_OK | MB_ICONERROR);
+        exitCode = kExitFrameFailed;
+    }
+    if (const FrameCapture* frames = engine->GetFrameCapture())
+        frames->ReportPending();
 
     // Shutdown order: the logic while everything it draws with still exists, then the engine with
     // the renderer and the window, then the application with the event manager.

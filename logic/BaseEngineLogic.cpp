@@ -9,6 +9,10 @@
 #include "events/ExecProcess.h"
 #include "events/IEventManager.h"
 #include "platform/win32/MessageQueue.h"
+#include "render/components/CameraComponent.h"
+#include "render/components/LightComponent.h"
+#include "render/components/MeshComponent.h"
+#include "render/components/ShadowCameraComponent.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,6 +37,11 @@ std::string DescribeLoadFailure(const pugi::xml_parse_result& result)
         reason += " at offset " + std::to_string(result.offset);
     }
     return reason;
+}
+
+template <class T> void RegisterSceneNodeComponent(ActorFactory& factory)
+{
+    factory.RegisterComponent(T::Name, [] { return std::make_unique<T>(); });
 }
 
 } // namespace
@@ -91,7 +100,14 @@ void BaseEngineLogic::RegisterEventTypes()
 
 std::unique_ptr<ActorFactory> BaseEngineLogic::CreateActorFactory()
 {
-    return std::make_unique<ActorFactory>();
+    // The scene-node components live above the actors, so the factory cannot name them itself; they join
+    // its own classes here, in the order the factory keeps for the eight.
+    auto factory = std::make_unique<ActorFactory>();
+    RegisterSceneNodeComponent<MeshComponent>(*factory);
+    RegisterSceneNodeComponent<CameraComponent>(*factory);
+    RegisterSceneNodeComponent<ShadowCameraComponent>(*factory);
+    RegisterSceneNodeComponent<LightComponent>(*factory);
+    return factory;
 }
 
 std::weak_ptr<Actor> BaseEngineLogic::GetActor(ActorId id)

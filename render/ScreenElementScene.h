@@ -40,8 +40,17 @@ public:
     void OnModifiedSceneComponent(IEventDataPtr event);
 
     const RenderTarget& GetRenderTarget() const { return renderTarget; }
+    // The R32_FLOAT copy of the shadow map the lit effects read; empty before the first shadow pass.
+    const std::shared_ptr<Texture>& GetShadowCopyTexture() const { return shadowCopyTexture; }
 
 private:
+    // The shadow pass of the first shadow camera; false (nothing recorded) without one.
+    bool RenderShadowPass(CommandList& commandList, const GameTimerDelta& timer);
+    // The shadow copy matches the shadow map, which is rebuilt whenever the first shadow camera changes.
+    void KeepShadowCopySized(const Texture& shadowMap);
+    // The colour texture (and the depth texture when given) into the renderer's target, when sizes agree.
+    void TransferToBackBuffer(CommandList& commandList, bool withDepth);
+
     std::shared_ptr<D3DRenderer12> renderer;
     int32_t visible = 1;
     RenderTarget renderTarget;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/GameTimerDelta.h"
+#include "platform/win32/WinTypes.h"
 #include "render/effects/EffectRecords.h"
 
 #include <directx/d3d12.h>

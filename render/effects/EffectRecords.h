@@ -77,7 +77,8 @@ struct PassSizes
 };
 
 // What the effects compute from their inputs, kept free of any device so it can be checked on its own.
-MatricesCB MakeMatricesCB(const Mat4& model, const Mat4& view, const Mat4& projection, const Mat4& shadowTransform);
+MatricesCB MakeMatricesCB(const Mat4& model, const Mat4& view, const Mat4& projection,
+                          const Mat4& shadowTransform);
 PerPassData MakePerPassData(const Mat4& view, const Mat4& projection, const PassSizes& sizes,
                             const GameTimerDelta& timer, const Mat4& shadowTransform);
 // Nanoseconds as seconds: the count converted to double, divided by 1e9, then narrowed to float.

@@ -41,14 +41,15 @@ wait_for_exit() {
     wait "$pid" || exit_code=$?
 }
 
-# A run folder of its own: the executable, the given settings file and the main menu world, which
-# the program cannot run without; nothing else (no music, no actor files, so the world stays
-# empty), so that the test sees what the program does with exactly these settings.
+# A run folder of its own: the executable, the given settings file, the main menu world and the
+# compiled shaders, which the program cannot run without; nothing else (no music, no actor files, so
+# the world stays empty), so that the test sees what the program does with exactly these settings.
 make_run_folder() {
     local executable=$1 settings=$2 folder
     folder=$(mktemp -d)
     cp "$executable" "$folder/skyvale"
     cp "$(dirname "$executable")/main_menu.xml" "$folder/main_menu.xml"
+    cp "$(dirname "$executable")"/*.cso "$folder/"
     printf '%s\n' "$settings" > "$folder/application_options.xml"
     echo "$folder"
 }

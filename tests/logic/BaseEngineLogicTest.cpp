@@ -8,6 +8,10 @@
 #include "events/ActorEvents.h"
 #include "events/EventManager.h"
 #include "platform/win32/MessageQueue.h"
+#include "render/components/CameraComponent.h"
+#include "render/components/LightComponent.h"
+#include "render/components/MeshComponent.h"
+#include "render/components/ShadowCameraComponent.h"
 
 #include "LogicTestSupport.h"
 #include "TestView.h"
@@ -22,6 +26,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -157,6 +162,45 @@ TEST_F(LogicTest, LoadGameCreatesTheWorldsActorsAndSkipsBrokenOnes)
     EXPECT_EQ(human->loadedNodeNames, std::vector<std::string>{"World"});
     EXPECT_EQ(human->loadedCameraNames, std::vector<std::string>{"camera1"});
     EXPECT_TRUE(other->loadedNodeNames.empty());
+}
+
+TEST_F(LogicTest, TheFactoryMakesTheSceneNodeComponentsBesideItsOwnClasses)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("skyvale_logic_scene_actor_" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(file) << "<Actor type=\"Light\" resource=\"lamp\"><TransformComponent/>"
+                           "<MeshComponent><Mesh>models/lamp.obj</Mesh></MeshComponent><CameraComponent/>"
+                           "<LightComponent><Light/></LightComponent><ShadowCameraComponent/></Actor>";
+    const std::shared_ptr<Actor> actor = logic->CreateActor(file.string(), {}, nullptr, 0);
+    EXPECT_EQ(ActorFactory().CreateActor(file.string(), {}, nullptr, 0), nullptr)
+        << "the factory alone does not know the scene-node components";
+    std::filesystem::remove(file);
+
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->GetComponentsMap().size(), 5u);
+    const auto expectClass = [&](const std::string& name, auto* typed)
+    {
+        using Component = std::remove_pointer_t<decltype(typed)>;
+        const std::shared_ptr<ActorComponent> component = actor->GetComponent(name).lock();
+        ASSERT_NE(component, nullptr) << name;
+        EXPECT_NE(std::dynamic_pointer_cast<Component>(component), nullptr) << name;
+        EXPECT_EQ(component->GetName(), name);
+    };
+    expectClass("MeshComponent", static_cast<MeshComponent*>(nullptr));
+    expectClass("CameraComponent", static_cast<CameraComponent*>(nullptr));
+    expectClass("LightComponent", static_cast<LightComponent*>(nullptr));
+    expectClass("ShadowCameraComponent", static_cast<ShadowCameraComponent*>(nullptr));
+    EXPECT_NE(LockComponent<ShadowCameraComponent>(actor)->GetShadowCameraNode(), nullptr);
+
+    // Every one of the eight names is taken, so none can be registered again.
+    auto factory = logic->CreateActorFactory();
+    for (const char* name :
+         {"TransformComponent", "MeshComponent", "ParticleComponent", "OrientationRelationComponent",
+          "EnemyComponent", "CameraComponent", "ShadowCameraComponent", "LightComponent"})
+    {
+        EXPECT_FALSE(factory->RegisterComponent(name, [] { return std::make_unique<LightComponent>(); }))
+            << name;
+    }
 }
 
 TEST_F(LogicTest, UnreadableWorldFilesLoadNothingAndSayWhy)
@@ -403,8 +447,13 @@ TEST_F(LogicTest, MissingMainMenuIsReportedAndPostsTheQuitMessageWithAFailureCod
         const char* error;
     };
     const Case cases[] = {
-        {"no main menu file installed", {}, FixtureDirectory(), "Error: cannot load the world : File was not found\n"},
-        {"the installed file is not there", {"main_menu.xml", "World.xml"}, FixtureDirectory() / "actors",
+        {"no main menu file installed",
+         {},
+         FixtureDirectory(),
+         "Error: cannot load the world : File was not found\n"},
+        {"the installed file is not there",
+         {"main_menu.xml", "World.xml"},
+         FixtureDirectory() / "actors",
          "Error: cannot load the world main_menu.xml: File was not found\n"},
     };
     ASSERT_NE(BaseEngineLogic::kExitWorldNotLoaded, 0) << "a failure, not a normal end";

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One moment of the run to capture: the text as given (it names the file) and the time in nanoseconds of
+// the application timer.
+struct CaptureTime
+{
+    std::string text;
+    int64_t nanoseconds = 0;
+};
+
+// Where to write captured frames and when, ascending, each time once.
+struct FrameCaptureRequest
+{
+    std::filesystem::path directory;
+    std::vector<CaptureTime> times;
+};
+
+// What the program's arguments ask for.
+struct CommandLineOptions
+{
+    bool showHelp = false;
+    std::optional<FrameCaptureRequest> capture;
+};
+
+// The parsed options, or the reason the arguments were refused (with options empty).
+struct CommandLineResult
+{
+    std::optional<CommandLineOptions> options;
+    std::string error;
+};
+
+// The program's arguments without its name:
+//   --capture-frames <dir> <t1,t2,...>   write the frame presented at or after each time (seconds since
+//                                        start, plain decimals) as <dir>/frame_<t>.png
+//   --help                               the usage text
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments);
+// The usage text, one option a line.
+const char* CommandLineUsage();

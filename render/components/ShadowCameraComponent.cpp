@@ -1,0 +1,68 @@
+#include "render/components/ShadowCameraComponent.h"
+
+#include "actors/Actor.h"
+#include "actors/XmlValues.h"
+#include "render/RenderContext.h"
+#include "render/Scene.h"
+#include "render/components/LightComponent.h"
+#include "scene/QualifierNode.h"
+
+#include <iostream>
+
+namespace
+{
+
+std::weak_ptr<SceneNode> DefaultSceneGroup()
+{
+    const std::shared_ptr<Scene> scene = RenderContext::GetScene();
+    if (!scene || !scene->GetRoot())
+    {
+        return {};
+    }
+    return scene->GetRoot()->GetDefaultGroup();
+}
+
+} // namespace
+
+ShadowCameraComponent::~ShadowCameraComponent()
+{
+    QueueDestroyEvent();
+}
+
+bool ShadowCameraComponent::InitDerived(pugi::xml_node element)
+{
+    int32_t mapSize = 0;
+    if (ReadXmlInteger(element, "ShadowMapSize", mapSize))
+    {
+        parameters.width = mapSize;
+        parameters.height = mapSize;
+    }
+    ReadXmlInteger(element, "DepthBias", parameters.depthBias);
+    ReadXmlNumber(element, "DepthBiasClamp", parameters.depthBiasClamp);
+    ReadXmlNumber(element, "SlopeScaledDepthBias", parameters.slopeScaledDepthBias);
+    return true;
+}
+
+void ShadowCameraComponent::AttachNode()
+{
+    const std::shared_ptr<Actor> owner = GetOwner().lock();
+    const std::shared_ptr<LightComponent> light = LockComponent<LightComponent>(owner);
+    if (!light)
+    {
+        std::cerr << "ShadowCameraComponent: the actor '" << (owner ? owner->GetName() : std::string())
+                  << "' has no LightComponent; it casts no shadow\n";
+        return;
+    }
+    shadowCameraNode = std::make_shared<ShadowCameraNode>(
+        "ShadowCameraComponent", Mat4::Identity(), DefaultSceneGroup(), light->GetLightNode(), parameters);
+    GetSceneNode()->AddChild(shadowCameraNode);
+}
+
+void ShadowCameraComponent::OnTick(const GameTimerDelta& delta)
+{
+    (void)delta;
+    if (IsModified() && shadowCameraNode)
+    {
+        shadowCameraNode->SetFlag(SceneNodeFlag::Camera);
+    }
+}

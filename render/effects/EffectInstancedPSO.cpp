@@ -1,0 +1,202 @@
+#include "render/effects/EffectInstancedPSO.h"
+
+#include "d3d12/CommandList.h"
+#include "d3d12/Device.h"
+#include "d3d12/GraphicsPipelineState.h"
+#include "d3d12/RootBinding.h"
+#include "d3d12/RootSignature.h"
+#include "d3d12/ShaderFile.h"
+#include "d3d12/ShaderResourceView.h"
+#include "render/LightManager.h"
+#include "render/MeshDraw.h"
+#include "render/MeshManager.h"
+#include "render/ShadowManager.h"
+#include "render/effects/EffectBindings.h"
+#include "render/model/Material.h"
+#include "render/model/Mesh.h"
+#include "scene/MeshNode.h"
+#include "scene/ShadowCameraNode.h"
+
+#include <directx/d3dx12.h>
+
+#include <utility>
+
+namespace
+{
+
+enum RootParameter : uint32_t
+{
+    PerPassDataParameter,
+    InstanceDataParameter,
+    InstanceIndexDataParameter,
+    MaterialCBParameter,
+    LightPropertiesCBParameter,
+    FogPropertiesCBParameter,
+    PointLightsParameter,
+    SpotLightsParameter,
+    DirectionalLightsParameter,
+    TexturesParameter,
+    NumRootParameters
+};
+
+constexpr LitRootIndices kRootIndices{
+    MaterialCBParameter, LightPropertiesCBParameter, FogPropertiesCBParameter, PointLightsParameter,
+    SpotLightsParameter, DirectionalLightsParameter, TexturesParameter};
+
+constexpr const char* kVertexShaderFile = "BaseInstanced_VS.cso";
+constexpr const char* kPixelShaderFile = "BaseInstanced_PS.cso";
+
+} // namespace
+
+EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> effectDevice, DXGI_FORMAT backBufferFormat,
+                                       DXGI_FORMAT depthBufferFormat)
+    : device(std::move(effectDevice)), renderTargetFormat(backBufferFormat), depthFormat(depthBufferFormat)
+{
+    vertexShader = LoadVertexShader(kVertexShaderFile);
+    pixelShader = LoadPixelShader(kPixelShaderFile);
+
+    const CD3DX12_DESCRIPTOR_RANGE1 instanceRange(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 1,
+                                                  D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
+                                                  D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND);
+    const D3D12_DESCRIPTOR_RANGE1 textureRange = MaterialTextureRange();
+    CD3DX12_ROOT_PARAMETER1 rootParameters[NumRootParameters];
+    rootParameters[PerPassDataParameter].InitAsConstantBufferView(0, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                                  D3D12_SHADER_VISIBILITY_ALL);
+    rootParameters[InstanceDataParameter].InitAsDescriptorTable(1, &instanceRange,
+                                                                D3D12_SHADER_VISIBILITY_VERTEX);
+    rootParameters[InstanceIndexDataParameter].InitAsShaderResourceView(1, 1, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                                        D3D12_SHADER_VISIBILITY_VERTEX);
+    rootParameters[MaterialCBParameter].InitAsConstantBufferView(0, 1, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                                 D3D12_SHADER_VISIBILITY_PIXEL);
+    rootParameters[LightPropertiesCBParameter].InitAsConstants(sizeof(LightProperties) / 4, 1, 0,
+                                                               D3D12_SHADER_VISIBILITY_PIXEL);
+    rootParameters[FogPropertiesCBParameter].InitAsConstants(kFogPropertiesConstants, 2, 0,
+                                                             D3D12_SHADER_VISIBILITY_PIXEL);
+    rootParameters[PointLightsParameter].InitAsShaderResourceView(0, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                                  D3D12_SHADER_VISIBILITY_PIXEL);
+    rootParameters[SpotLightsParameter].InitAsShaderResourceView(1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                                 D3D12_SHADER_VISIBILITY_PIXEL);
+    rootParameters[DirectionalLightsParameter].InitAsShaderResourceView(2, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                                        D3D12_SHADER_VISIBILITY_PIXEL);
+    rootParameters[TexturesParameter].InitAsDescriptorTable(1, &textureRange, D3D12_SHADER_VISIBILITY_PIXEL);
+
+    const std::array<D3D12_STATIC_SAMPLER_DESC, 2> samplers = LitStaticSamplers();
+    CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC rootSignatureDesc;
+    rootSignatureDesc.Init_1_1(NumRootParameters, rootParameters, static_cast<UINT>(samplers.size()),
+                               samplers.data(), LitRootSignatureFlags());
+    rootSignature =
+        device->CreateRootSignature(std::string("RootSignFor") + kPixelShaderFile, rootSignatureDesc);
+
+    AddInstancedVertexBindingNames(*vertexShader);
+    pixelShader->AddBindingName(MakeShaderBinding(0, 0, RootBinding::ConstantBuffer), "gPerPassData");
+    pixelShader->AddBindingName(MakeShaderBinding(2, 0, RootBinding::ConstantBuffer), "FogPropertiesCB");
+    AddLitPixelBindingNames(*pixelShader);
+    SetMeshVertexInput(*vertexShader);
+    SetLitOutput(*pixelShader, renderTargetFormat, depthFormat, D3D12_CULL_MODE_BACK);
+
+    pipelineState = device->CreateGraphicsPipelineState(std::string("PSOFor") + kPixelShaderFile,
+                                                        rootSignature, vertexShader, pixelShader);
+    defaultTextureView = MakeDefaultTextureView(*device);
+    fogProperties = FogProperties();
+}
+
+EffectInstancedPSO::~EffectInstancedPSO() = default;
+
+void EffectInstancedPSO::SetViewMatrix(const Mat4& matrix)
+{
+    view = matrix;
+    dirtyFlags |= PassData;
+}
+
+void EffectInstancedPSO::SetProjectionMatrix(const Mat4& matrix)
+{
+    projection = matrix;
+    dirtyFlags |= PassData;
+}
+
+void EffectInstancedPSO::SetDepthRange(float nearZ, float farZ)
+{
+    sizes.nearZ = nearZ;
+    sizes.farZ = farZ;
+    dirtyFlags |= PassData;
+}
+
+void EffectInstancedPSO::SetShadowManager(const std::shared_ptr<ShadowManager>& newShadowManager)
+{
+    shadowManager = newShadowManager;
+    dirtyFlags |= PassData;
+}
+
+void EffectInstancedPSO::SetMeshManager(const std::shared_ptr<MeshManager>& newMeshManager)
+{
+    meshManager = newMeshManager;
+    dirtyFlags |= PassData;
+}
+
+void EffectInstancedPSO::SetLightManager(const std::shared_ptr<LightManager>& newLightManager)
+{
+    lightManager = newLightManager;
+    dirtyFlags |= AllLights;
+}
+
+void EffectInstancedPSO::SetRenderTargetSize(float width, float height)
+{
+    sizes.width = width;
+    sizes.height = height;
+}
+
+void EffectInstancedPSO::SetShadowMap(const std::shared_ptr<Texture>& texture)
+{
+    shadowMap = texture;
+}
+
+void EffectInstancedPSO::SetFogProperties(const Vec4& color, float start, float range)
+{
+    fogProperties.FogColor = color;
+    fogProperties.FogStart = start;
+    fogProperties.FogRange = range;
+}
+
+void EffectInstancedPSO::DrawInstances(CommandList& commandList, const GameTimerDelta& timer)
+{
+    commandList.SetPipelineState(*pipelineState);
+    commandList.SetGraphicsRootSignature(*rootSignature);
+
+    const std::shared_ptr<ShadowCameraNode> shadowCamera =
+        shadowManager ? shadowManager->GetShadowCamera() : nullptr;
+    if (dirtyFlags & PassData)
+    {
+        const PerPassData perPassData =
+            MakePerPassData(view, projection, sizes, timer,
+                            shadowCamera ? shadowCamera->GetShadowTransform() : Mat4::Identity());
+        commandList.SetGraphicsDynamicConstantBuffer(PerPassDataParameter, sizeof(PerPassData), &perPassData);
+    }
+    BindLights(commandList, lightManager.get(), dirtyFlags, kRootIndices);
+    commandList.SetGraphics32BitConstants(FogPropertiesCBParameter, kFogPropertiesConstants, &fogProperties);
+
+    if (meshManager)
+    {
+        ForEachInstanceGroup(commandList, *meshManager, InstanceDataParameter, InstanceIndexDataParameter,
+                             [&](const MeshNode& firstNode, uint32_t instanceCount)
+                             {
+                                 for (const std::shared_ptr<Mesh>& mesh : firstNode.GetMeshes())
+                                 {
+                                     const std::shared_ptr<Material>& material = mesh->GetMaterial();
+                                     // Nothing to shade without a material; transparent ones are left out of
+                                     // the lit passes.
+                                     if (!material || IsTransparent(*material))
+                                     {
+                                         continue;
+                                     }
+                                     if (shadowCamera)
+                                     {
+                                         material->SetTexture(TextureType::Shadow, shadowMap);
+                                     }
+                                     BindMaterial(commandList, *material, *defaultTextureView, kRootIndices);
+                                     DrawMesh(commandList, *mesh, instanceCount);
+                                 }
+                             });
+    }
+
+    dirtyFlags = 0;
+}

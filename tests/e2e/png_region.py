@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Prints the mean red, green and blue (0-255, rounded) of a rectangle of an 8-bit RGB or RGBA PNG file.
+
+Usage: png_region.py <file.png> <x> <y> <width> <height>
+Only what the program's frame capture writes is read: 8 bits per channel, colour type 2 or 6, no interlace.
+"""
+
+import struct
+import sys
+import zlib
+
+
+def read_png(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG file")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        raise ValueError(f"{path}: depth {depth}, colour type {colour}, interlace {interlace} not read here")
+    channels = 4 if colour == 6 else 3
+    stride = width * channels
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            up_left = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
+                line[i] = (line[i] + predictor) & 0xFF
+        rows.append(line)
+        previous = line
+    return width, height, channels, rows
+
+
+def main():
+    path, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
+    width, height, channels, rows = read_png(path)
+    if x < 0 or y < 0 or w <= 0 or h <= 0 or x + w > width or y + h > height:
+        raise SystemExit(f"{path}: region {x},{y} {w}x{h} outside the {width}x{height} picture")
+    sums = [0, 0, 0]
+    for row in rows[y:y + h]:
+        for px in range(x, x + w):
+            for c in range(3):
+                sums[c] += row[px * channels + c]
+    count = w * h
+    print(" ".join(str(round(s / count)) for s in sums))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,280 @@
+#include "tests/d3d12/FrameworkGpuTest.h"
+#include "tests/platform/win32/OffscreenVideo.h"
+
+#include "app/Application.h"
+#include "app/WindowDescription.h"
+#include "app/WindowSurface.h"
+#include "d3d12/D3DRenderer12.h"
+#include "d3d12/IndexBuffer.h"
+#include "d3d12/VertexBuffer.h"
+#include "events/IEventManager.h"
+#include "events/SceneEvents.h"
+#include "math/MathUtil.h"
+#include "platform/win32/MessageQueue.h"
+#include "render/MeshManager.h"
+#include "render/RenderContext.h"
+#include "render/ScreenElementScene.h"
+#include "render/ShadowManager.h"
+#include "render/model/Material.h"
+#include "render/model/Mesh.h"
+#include "render/model/MeshVertex.h"
+#include "scene/BasicCameraNode.h"
+#include "scene/LightNode.h"
+#include "scene/MeshNode.h"
+#include "scene/QualifierNode.h"
+#include "scene/ShadowCameraNode.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+::testing::Environment* const g_video = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
+
+constexpr uint32_t kWidth = 64;
+constexpr uint32_t kHeight = 48;
+constexpr float kBackground[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+
+struct Pixel
+{
+    int r, g, b;
+};
+
+Pixel ToPixel(const float color[4])
+{
+    return {static_cast<int>(color[0] * 255.0f + 0.5f), static_cast<int>(color[1] * 255.0f + 0.5f),
+            static_cast<int>(color[2] * 255.0f + 0.5f)};
+}
+
+bool Near(const Pixel& a, const Pixel& b)
+{
+    return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+}
+
+// The scene element on a real renderer: a 64 × 48 window on SDL's offscreen driver (the swap chain's
+// headless path), the application's event manager, the validation layer on.
+class ScreenElementSceneGpuTest : public FrameworkGpuTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameworkGpuTest::SetUp();
+        device.reset();
+        ApplicationOptions options;
+        options.Width = kWidth;
+        options.Height = kHeight;
+        ASSERT_TRUE(application.Init(options));
+        window =
+            CreateWindowSurface(MakeWindowDescription(nullptr, options, "Skyvale", "MyTestWindowsClass"));
+        ASSERT_NE(window, nullptr);
+        renderer = std::make_shared<D3DRenderer12>();
+        ASSERT_TRUE(renderer->Initialize(window));
+        renderer->SetBackgroundColorF(kBackground[0], kBackground[1], kBackground[2], kBackground[3]);
+        device = renderer->GetDevice();
+        scene = std::make_shared<ScreenElementScene>(renderer);
+    }
+
+    void TearDown() override
+    {
+        RenderContext::SetCameraProvider(nullptr);
+        if (device)
+            DirectQueue().Flush();
+        scene.reset();
+        renderer.reset();
+        window.reset();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        MessageQueue::Get().Clear();
+        FrameworkGpuTest::TearDown();
+    }
+
+    // One frame as the human view records it, after the back buffer was painted red.
+    void RenderFrame(const GameTimerDelta& timer = {16'000'000, 16'000'000})
+    {
+        std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
+        ASSERT_TRUE(renderer->PreRender(commandList));
+        commandList->ClearTexture(BackBuffer(), kRed);
+        scene->OnRender(timer, commandList);
+        DirectQueue().ExecuteCommandList(commandList);
+        DirectQueue().Flush();
+    }
+
+    const Texture& BackBuffer() { return *renderer->GetRenderTarget()->GetTexture(AttachmentPoint::Color0); }
+
+    Pixel At(const std::vector<uint8_t>& pixels, uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * kWidth + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+
+    // A square of side 2 centred on the view axis at distance z, facing the camera, with both windings so
+    // that it shows whichever faces the pipeline culls.
+    std::shared_ptr<MeshNode> MakeSquare(const std::string& name, float z)
+    {
+        const Vec3 normal{0.0f, 0.0f, -1.0f};
+        const Vec3 tangent{1.0f, 0.0f, 0.0f};
+        const Vec3 bitangent{0.0f, 1.0f, 0.0f};
+        const std::vector<MeshVertex> vertices = {
+            {{-1.0f, -1.0f, z}, normal, tangent, bitangent, {0.0f, 1.0f, 0.0f}},
+            {{-1.0f, 1.0f, z}, normal, tangent, bitangent, {0.0f, 0.0f, 0.0f}},
+            {{1.0f, 1.0f, z}, normal, tangent, bitangent, {1.0f, 0.0f, 0.0f}},
+            {{1.0f, -1.0f, z}, normal, tangent, bitangent, {1.0f, 1.0f, 0.0f}},
+        };
+        const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
+        auto mesh = std::make_shared<Mesh>();
+        mesh->SetVertexBuffer(
+            0, commandList->CopyVertexBuffer(vertices.size(), sizeof(MeshVertex), vertices.data()));
+        mesh->SetIndexBuffer(
+            commandList->CopyIndexBuffer(indices.size(), DXGI_FORMAT_R16_UINT, indices.data()));
+        mesh->SetMaterial(std::make_shared<Material>());
+        mesh->SetBoundingBox(BoundingBox{{0.0f, 0.0f, z}, {1.0f, 1.0f, 0.01f}});
+        DirectQueue().ExecuteCommandList(commandList);
+        DirectQueue().Flush();
+
+        auto node = std::make_shared<MeshNode>(name, Mat4::Identity());
+        node->AddMesh(mesh);
+        return node;
+    }
+
+    // An actor's base node with one child of its own kind, as the scene-node components build them.
+    std::shared_ptr<SceneNode> AddActor(const std::string& name, std::shared_ptr<SceneNode> own)
+    {
+        auto base = std::make_shared<SceneNode>(name);
+        base->AddChild(std::move(own));
+        EXPECT_TRUE(scene->AddChild(base));
+        return base;
+    }
+
+    void UseCamera(const Mat4& toWorld)
+    {
+        camera = std::make_shared<BasicCameraNode>("camera", toWorld, kPiOver2,
+                                                   static_cast<float>(kWidth) / kHeight, 0.1f, 100.0f);
+        camera->OnUpdate();
+        RenderContext::SetCameraProvider([this] { return std::static_pointer_cast<CameraNode>(camera); });
+    }
+
+    Application application;
+    std::shared_ptr<WindowSurface> window;
+    std::shared_ptr<D3DRenderer12> renderer;
+    std::shared_ptr<ScreenElementScene> scene;
+    std::shared_ptr<BasicCameraNode> camera;
+};
+
+TEST_F(ScreenElementSceneGpuTest, WithoutCameraTheBackBufferShowsTheBackgroundAlone)
+{
+    // An empty scene, then one with a square in front of where a camera would be: no camera, no square.
+    for (const bool withSquare : {false, true})
+    {
+        SCOPED_TRACE(withSquare ? "with a square" : "empty");
+        if (withSquare)
+        {
+            AddActor("square", MakeSquare("square", 5.0f));
+            scene->OnUpdate({});
+        }
+        RenderFrame();
+        const std::vector<uint8_t> pixels = ReadSubresource(BackBuffer(), 0);
+        for (uint32_t y = 0; y < kHeight; ++y)
+        {
+            for (uint32_t x = 0; x < kWidth; ++x)
+            {
+                const Pixel pixel = At(pixels, x, y);
+                ASSERT_TRUE(Near(pixel, ToPixel(kBackground)))
+                    << "(" << x << ", " << y << ") is " << pixel.r << " " << pixel.g << " " << pixel.b;
+            }
+        }
+    }
+}
+
+TEST_F(ScreenElementSceneGpuTest, ALitMeshInFrontOfTheCameraCoversTheCentreOnly)
+{
+    AddActor("square", MakeSquare("square", 5.0f));
+    AddActor("sun", std::make_shared<LightNode>("sun", Mat4::Identity(), LightParameters{}));
+    scene->OnUpdate({});
+    UseCamera(Mat4::Identity());
+
+    RenderFrame();
+    const std::vector<uint8_t> front = ReadSubresource(BackBuffer(), 0);
+    const Pixel centre = At(front, kWidth / 2, kHeight / 2);
+    EXPECT_FALSE(Near(centre, ToPixel(kBackground))) << centre.r << " " << centre.g << " " << centre.b;
+    EXPECT_FALSE(Near(centre, ToPixel(kRed)));
+    EXPECT_TRUE(Near(At(front, 1, 1), ToPixel(kBackground))) << "the square covers only the middle";
+    EXPECT_TRUE(Near(At(front, kWidth - 2, kHeight - 2), ToPixel(kBackground)));
+
+    // The same world seen from a camera turned around: nothing in view.
+    UseCamera(MatrixRotationY(kPi));
+    RenderFrame();
+    const std::vector<uint8_t> back = ReadSubresource(BackBuffer(), 0);
+    EXPECT_TRUE(Near(At(back, kWidth / 2, kHeight / 2), ToPixel(kBackground)));
+}
+
+TEST_F(ScreenElementSceneGpuTest, TheShadowCopyFollowsTheSizeOfTheFirstShadowCamera)
+{
+    auto square = MakeSquare("square", 5.0f);
+    AddActor("square", square);
+    auto sun = std::make_shared<LightNode>("sun", Mat4::Identity(), LightParameters{});
+    AddActor("sun", sun);
+    scene->OnUpdate({});
+    UseCamera(Mat4::Identity());
+
+    RenderFrame();
+    EXPECT_EQ(scene->GetShadowCopyTexture(), nullptr) << "no shadow pass without a shadow camera";
+
+    const std::shared_ptr<SceneNode> group = scene->GetRoot()->GetDefaultGroup();
+    for (const int32_t size : {256, 128})
+    {
+        ShadowCameraParameters parameters;
+        parameters.width = size;
+        parameters.height = size;
+        // The same name replaces the earlier camera, and the shadow map follows its size.
+        AddActor("shadow", std::make_shared<ShadowCameraNode>("shadow", MatrixTranslation(0.0f, 0.0f, -5.0f),
+                                                              group, sun, parameters));
+        scene->OnUpdate({});
+        RenderFrame();
+        const std::shared_ptr<Texture> copy = scene->GetShadowCopyTexture();
+        ASSERT_NE(copy, nullptr);
+        const D3D12_RESOURCE_DESC desc = copy->GetD3D12ResourceDesc();
+        EXPECT_EQ(desc.Format, DXGI_FORMAT_R32_FLOAT);
+        EXPECT_EQ(desc.Width, static_cast<UINT64>(size));
+        EXPECT_EQ(desc.Height, static_cast<UINT>(size));
+        EXPECT_EQ(copy->GetName(), L"Shadow Texture");
+        const Pixel centre = At(ReadSubresource(BackBuffer(), 0), kWidth / 2, kHeight / 2);
+        EXPECT_FALSE(Near(centre, ToPixel(kBackground))) << "the square is still drawn with shadows on";
+    }
+}
+
+TEST_F(ScreenElementSceneGpuTest, AMovedInstancedNodeAsksForNewInstanceRecords)
+{
+    auto instanced = MakeSquare("rock", 5.0f);
+    instanced->SetInstanced(true);
+    const std::shared_ptr<SceneNode> rock = AddActor("rock", instanced);
+    const std::shared_ptr<SceneNode> plain = AddActor("plain", MakeSquare("plainSquare", 5.0f));
+    MeshManager& meshes = *scene->GetMeshManager();
+    ASSERT_TRUE(meshes.HasGroup(instanced));
+    meshes.RefreshRecords();
+
+    const struct
+    {
+        const char* name;
+        std::weak_ptr<SceneNode> node;
+        bool rebuild;
+    } cases[] = {
+        {"a base node without instances", plain, false},
+        {"a node that is gone", std::weak_ptr<SceneNode>(), false},
+        {"the base node above an instance", rock, true},
+        {"the instance itself", instanced, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        meshes.RefreshRecords();
+        ASSERT_FALSE(meshes.IsRebuildPending());
+        IEventManager::Get()->TriggerEvent(std::make_shared<EvtData_Modified_Scene_Component>(1, 1, c.node));
+        EXPECT_EQ(meshes.IsRebuildPending(), c.rebuild);
+    }
+}
+} // namespace
