@@ -42,8 +42,8 @@ protected:
     // Queues EvtData_Destroy_Scene_Component. Each concrete destructor calls it: the component id comes from
     // the concrete class, which the base destructor can no longer reach.
     void QueueDestroyEvent() const;
-    // The owner's id; once the owner is gone (a component outlives its actor's destruction) the id it had
-    // when last seen.
+    // The owner's id. While an actor is being destroyed its weak references no longer lead to it, so its
+    // components' destructors get the id seen at PostInit or the latest Update.
     ActorId GetOwnerId() const;
 
 private:
