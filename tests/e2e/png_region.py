@@ -2,6 +2,8 @@
 """Prints the mean red, green and blue (0-255, rounded) of a rectangle of an 8-bit RGB or RGBA PNG file.
 
 Usage: png_region.py <file.png> <x> <y> <width> <height>
+       png_region.py --difference <a.png> <b.png> <x> <y> <width> <height>
+                     the mean absolute difference of red, green and blue over the rectangle instead
 Only what the program's frame capture writes is read: 8 bits per channel, colour type 2 or 6, no interlace.
 """
 
@@ -56,18 +58,42 @@ def read_png(path):
     return width, height, channels, rows
 
 
-def main():
-    path, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
-    width, height, channels, rows = read_png(path)
+def checked_region(path, width, height, x, y, w, h):
     if x < 0 or y < 0 or w <= 0 or h <= 0 or x + w > width or y + h > height:
         raise SystemExit(f"{path}: region {x},{y} {w}x{h} outside the {width}x{height} picture")
+
+
+def mean(path, x, y, w, h):
+    width, height, channels, rows = read_png(path)
+    checked_region(path, width, height, x, y, w, h)
     sums = [0, 0, 0]
     for row in rows[y:y + h]:
         for px in range(x, x + w):
             for c in range(3):
                 sums[c] += row[px * channels + c]
     count = w * h
-    print(" ".join(str(round(s / count)) for s in sums))
+    return " ".join(str(round(s / count)) for s in sums)
+
+
+def difference(path_a, path_b, x, y, w, h):
+    """Mean absolute difference of r, g and b between two pictures of one size, over the region."""
+    a, b = read_png(path_a), read_png(path_b)
+    if a[:2] != b[:2]:
+        raise SystemExit(f"{path_a} and {path_b} differ in size")
+    checked_region(path_a, a[0], a[1], x, y, w, h)
+    total = 0
+    for row_a, row_b in zip(a[3][y:y + h], b[3][y:y + h]):
+        for px in range(x, x + w):
+            for c in range(3):
+                total += abs(row_a[px * a[2] + c] - row_b[px * b[2] + c])
+    return f"{total / (w * h * 3):.1f}"
+
+
+def main():
+    if sys.argv[1] == "--difference":
+        print(difference(sys.argv[2], sys.argv[3], *map(int, sys.argv[4:8])))
+    else:
+        print(mean(sys.argv[1], *map(int, sys.argv[2:6])))
 
 
 if __name__ == "__main__":
