@@ -2,17 +2,19 @@
 // start-up with and without the model caches. Prints one table. Measurements only: nothing here passes or
 // fails on a time.
 //
-//   build/bench/bench_engine [--frames N] [--run-folder DIR] [--keep]
+//   build/bench/bench_engine [--frames N] [--starts K] [--run-folder DIR] [--keep]
 //
-// Each run is a process of its own (this program again, in a copy of the run folder), so the start-up of the
-// second finds nothing of the first in memory: first with every ".assbin" removed (cold), which writes them,
-// then with them (warm), which goes on to the frame loop.
+// Each run is a process of its own (this program again, in a copy of the run folder), so a start-up finds
+// nothing of the one before in memory. K rounds of two start-ups: with every ".assbin" removed (cold), which
+// writes them, then with them (warm); the last warm one goes on to the frame loop. Start-up times are the
+// median of the K of each kind, since a single start on a shared machine says little.
 #include "FigureSheet.h"
 #include "FrameRun.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +43,7 @@ constexpr const char* kRunHereOption = "--run-here";
 struct Arguments
 {
     int32_t frames = 300;
+    int32_t starts = 3;
     fs::path runFolder = SKYVALE_RUN_FOLDER;
     bool keep = false;
     bool runHere = false;
@@ -59,6 +62,14 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             if (*end != '\0' || frames < 0 || frames > 1'000'000)
                 return false;
             arguments.frames = static_cast<int32_t>(frames);
+        }
+        else if (option == "--starts" && hasValue)
+        {
+            char* end = nullptr;
+            const long starts = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || starts < 1 || starts > 50)
+                return false;
+            arguments.starts = static_cast<int32_t>(starts);
         }
         else if (option == "--run-folder" && hasValue)
             arguments.runFolder = argv[++i];
@@ -194,9 +205,41 @@ std::string LoadAverage()
     return read ? Number(load, 2) : "-";
 }
 
-void PrintTable(const FigureSheet& cold, const FigureSheet& warm, size_t coldCaches, size_t warmCaches,
-                const std::string& loadBefore, const std::string& loadAfter)
+// The median of a figure over several runs; NaN when no run gave it.
+double MedianOf(const std::vector<FigureSheet>& runs, const std::string& name)
 {
+    std::vector<double> values;
+    for (const FigureSheet& run : runs)
+    {
+        const double value = run.Get(name);
+        if (!std::isnan(value))
+            values.push_back(value);
+    }
+    if (values.empty())
+        return std::nan("");
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+double MaxOf(const std::vector<FigureSheet>& runs, const std::string& name)
+{
+    double largest = std::nan("");
+    for (const FigureSheet& run : runs)
+    {
+        const double value = run.Get(name);
+        if (!std::isnan(value) && !(value <= largest))
+            largest = value;
+    }
+    return largest;
+}
+
+void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureSheet>& warms,
+                size_t coldCaches, size_t warmCaches, const std::string& loadBefore,
+                const std::string& loadAfter)
+{
+    const FigureSheet& warm = warms.back();
+    const FigureSheet& cold = colds.front();
     std::printf(
         "bench_engine: the demo world (main_menu.xml) as the program runs it, headless %sx%s, on %s;\n"
         "%s frames after the start-up (frame times from steady_clock, CPU from the thread clock);\n"
@@ -283,8 +326,9 @@ void PrintTable(const FigureSheet& cold, const FigureSheet& warm, size_t coldCac
                       Growth(static_cast<double>(earlier), static_cast<double>(count))});
     }
 
-    std::printf("%-48s %11s %11s %11s\n", "start-up (ms from the application's start)", "cold", "warm",
-                "cold/warm");
+    const std::string startTitle =
+        "start-up, median of " + std::to_string(colds.size()) + " (ms from the application's start)";
+    std::printf("%-48s %11s %11s %11s\n", startTitle.c_str(), "cold", "warm", "cold/warm");
     const struct
     {
         const char* label;
@@ -297,8 +341,8 @@ void PrintTable(const FigureSheet& cold, const FigureSheet& warm, size_t coldCac
     };
     for (const auto& row : startRows)
     {
-        const double coldValue = cold.Get(row.figure);
-        const double warmValue = warm.Get(row.figure);
+        const double coldValue = MedianOf(colds, row.figure);
+        const double warmValue = MedianOf(warms, row.figure);
         PrintRow(row.label, {Number(coldValue, 1), Number(warmValue, 1), Number(coldValue / warmValue, 2)});
     }
     PrintRow(".assbin caches present at the start",
@@ -307,8 +351,9 @@ void PrintTable(const FigureSheet& cold, const FigureSheet& warm, size_t coldCac
              {Number(cold.Get("startup.models"), 0) + " / " + Number(cold.Get("startup.mesh_components"), 0),
               Number(warm.Get("startup.models"), 0) + " / " + Number(warm.Get("startup.mesh_components"), 0),
               ""});
-    PrintRow("live layer objects after shutdown", {Number(cold.Get("shutdown.live_objects"), 0),
-                                                   Number(warm.Get("shutdown.live_objects"), 0), ""});
+    PrintRow("live layer objects after shutdown, most of any run",
+             {Number(MaxOf(colds, "shutdown.live_objects"), 0),
+              Number(MaxOf(warms, "shutdown.live_objects"), 0), ""});
 }
 
 int RunHere(const Arguments& arguments)
@@ -354,19 +399,25 @@ int main(int argc, char** argv)
                      copy.c_str(), error.message().c_str());
         return 1;
     }
-    for (const fs::path& cache : ModelCaches(copy))
-        fs::remove(cache);
-
     const std::string loadBefore = LoadAverage();
-    const size_t coldCaches = ModelCaches(copy).size();
-    const FigureSheet cold = RunInFolder(copy, 0);
-    const size_t warmCaches = ModelCaches(copy).size();
-    const FigureSheet warm =
-        cold.Has("startup.world_frame_ms") ? RunInFolder(copy, arguments.frames) : FigureSheet();
-
-    const bool complete = cold.Has("startup.world_frame_ms") && warm.Has("startup.world_frame_ms");
+    std::vector<FigureSheet> colds;
+    std::vector<FigureSheet> warms;
+    size_t coldCaches = 0;
+    size_t warmCaches = 0;
+    bool complete = true;
+    for (int32_t round = 0; round < arguments.starts && complete; ++round)
+    {
+        for (const fs::path& cache : ModelCaches(copy))
+            fs::remove(cache);
+        coldCaches = ModelCaches(copy).size();
+        colds.push_back(RunInFolder(copy, 0));
+        warmCaches = ModelCaches(copy).size();
+        const bool last = round + 1 == arguments.starts;
+        warms.push_back(RunInFolder(copy, last ? arguments.frames : 0));
+        complete = colds.back().Has("startup.world_frame_ms") && warms.back().Has("startup.world_frame_ms");
+    }
     if (complete)
-        PrintTable(cold, warm, coldCaches, warmCaches, loadBefore, LoadAverage());
+        PrintTable(colds, warms, coldCaches, warmCaches, loadBefore, LoadAverage());
     if (arguments.keep)
         std::printf("\nthe run folder copy is kept in %s\n", copy.c_str());
     else
