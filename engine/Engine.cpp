@@ -45,6 +45,8 @@ void ReleaseEngine()
     g_engine.reset();
 }
 
+Engine::Engine() = default;
+
 Engine::~Engine()
 {
     if (IEventManager* events = IEventManager::Get())

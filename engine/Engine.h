@@ -24,7 +24,7 @@ void ReleaseEngine();
 class Engine
 {
 public:
-    Engine() = default;
+    Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     // Releases the logic first: it must go while everything it draws with still exists.

@@ -68,6 +68,7 @@ EffectShadowInstancedPSO::EffectShadowInstancedPSO(std::shared_ptr<Device> effec
     SetMeshVertexInput(*vertexShader);
     pipelineState = device->CreateGraphicsPipelineState(std::string("PSOFor") + kVertexShaderFile,
                                                         rootSignature, vertexShader, pixelShader);
+    defaultTextureView = MakeDefaultTextureView(*device);
 }
 
 EffectShadowInstancedPSO::~EffectShadowInstancedPSO() = default;

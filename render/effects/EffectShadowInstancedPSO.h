@@ -12,6 +12,7 @@ class GraphicsPipelineState;
 class MeshManager;
 class PixelShader;
 class RootSignature;
+class ShaderResourceView;
 class ShadowManager;
 class VertexShader;
 
@@ -46,6 +47,8 @@ private:
     std::shared_ptr<PixelShader> pixelShader;
     std::shared_ptr<MeshManager> meshManager;
     std::shared_ptr<ShadowManager> shadowManager;
+    // Made as the lit effects make theirs; no draw of this effect binds it.
+    std::shared_ptr<ShaderResourceView> defaultTextureView;
     Mat4 view = Mat4::Identity();
     Mat4 projection = Mat4::Identity();
     PassSizes sizes;
