@@ -6,7 +6,6 @@
 #include "ProbedSceneElement.h"
 
 #include "d3d12/D3DRenderer12.h"
-#include "engine/FrameCapture.h"
 #include "events/IEventManager.h"
 #include "events/WindowEvents.h"
 #include "logic/BaseEngineLogic.h"
