@@ -37,6 +37,23 @@ uint32_t DescriptorAllocator::GetNumDescriptorsPerHeap() const
     return numDescriptorsPerHeap;
 }
 
+size_t DescriptorAllocator::GetNumPages() const
+{
+    std::lock_guard lock(allocationMutex);
+    return heapPool.size();
+}
+
+uint32_t DescriptorAllocator::GetNumHandlesInUse() const
+{
+    std::lock_guard lock(allocationMutex);
+    uint32_t inUse = 0;
+    for (const auto& page : heapPool)
+    {
+        inUse += page->NumHandles() - page->NumFreeHandles();
+    }
+    return inUse;
+}
+
 DescriptorAllocation DescriptorAllocator::Allocate(uint32_t numDescriptors)
 {
     std::lock_guard lock(allocationMutex);

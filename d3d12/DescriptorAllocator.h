@@ -24,6 +24,9 @@ public:
     void ReleaseStaleDescriptors();
 
     uint32_t GetNumDescriptorsPerHeap() const;
+    size_t GetNumPages() const;
+    // Descriptors not free for a new request: those allocated and those freed but still stale.
+    uint32_t GetNumHandlesInUse() const;
 
 protected:
     DescriptorAllocator(Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type,

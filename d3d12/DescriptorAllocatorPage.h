@@ -24,6 +24,7 @@ public:
 
     D3D12_DESCRIPTOR_HEAP_TYPE GetHeapType() const { return heapType; }
     uint32_t NumFreeHandles() const;
+    uint32_t NumHandles() const { return numDescriptorsInHeap; }
     DescriptorAllocation Allocate(uint32_t numDescriptors);
     void Free(DescriptorAllocation&& descriptorHandle);
     void ReleaseStaleDescriptors();

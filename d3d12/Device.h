@@ -55,6 +55,12 @@ public:
 
     DescriptorAllocation AllocateDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE type, uint32_t numDescriptors = 1);
     void ReleaseStaleDescriptors();
+    // The allocator AllocateDescriptors serves the type from; its pages and handles in use are what a
+    // frame that leaks descriptors makes grow.
+    const DescriptorAllocator& GetDescriptorAllocator(D3D12_DESCRIPTOR_HEAP_TYPE type) const
+    {
+        return *descriptorAllocators[type];
+    }
 
     std::shared_ptr<Texture> CreateTexture(const D3D12_RESOURCE_DESC& resourceDesc,
                                            const D3D12_CLEAR_VALUE* clearValue = nullptr);

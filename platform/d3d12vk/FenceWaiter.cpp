@@ -1,24 +1,19 @@
 #include "platform/d3d12vk/FenceWaiter.h"
 
-#include "platform/d3d12vk/TimelineSemaphore.h"
 #include "platform/win32/Synch.h"
+
+#include <algorithm>
 
 namespace d3d12vk
 {
 
 HRESULT FenceWaiter::Make(VkDevice device, std::unique_ptr<FenceWaiter>& out)
 {
-    VkSemaphore wake = VK_NULL_HANDLE;
-    const HRESULT result = MakeTimelineSemaphore(device, 0, "the fence waiter's", wake);
-    if (FAILED(result))
-    {
-        return result;
-    }
-    out.reset(new FenceWaiter(device, wake));
+    out.reset(new FenceWaiter(device));
     return S_OK;
 }
 
-FenceWaiter::FenceWaiter(VkDevice device, VkSemaphore wake) : device(device), wake(wake)
+FenceWaiter::FenceWaiter(VkDevice device) : device(device)
 {
     thread = std::thread([this] { Run(); });
 }
@@ -28,17 +23,18 @@ FenceWaiter::~FenceWaiter()
     {
         const std::lock_guard lock(mutex);
         stopping = true;
-        Wake();
     }
+    changed.notify_all();
     thread.join();
-    vkDestroySemaphore(device, wake, nullptr);
 }
 
 void FenceWaiter::Add(VkSemaphore semaphore, std::uint64_t value, HANDLE event)
 {
-    const std::lock_guard lock(mutex);
-    waits.push_back({semaphore, value, event});
-    Wake();
+    {
+        const std::lock_guard lock(mutex);
+        waits.push_back({semaphore, value, event});
+    }
+    changed.notify_all();
 }
 
 void FenceWaiter::Forget(VkSemaphore semaphore)
@@ -47,20 +43,10 @@ void FenceWaiter::Forget(VkSemaphore semaphore)
     std::erase_if(waits, [semaphore](const Wait& wait) { return wait.semaphore == semaphore; });
     if (waiting)
     {
-        // The thread's next pass builds its list without the semaphore.
+        // The thread may be inside a wait on the semaphore: its next pass no longer has it.
         const std::uint64_t seen = passes;
-        Wake();
         idle.wait(lock, [this, seen] { return passes != seen; });
     }
-}
-
-void FenceWaiter::Wake()
-{
-    VkSemaphoreSignalInfo signal{};
-    signal.sType = VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO;
-    signal.semaphore = wake;
-    signal.value = ++wakeValue;
-    vkSignalSemaphore(device, &signal);
 }
 
 void FenceWaiter::Run()
@@ -68,9 +54,7 @@ void FenceWaiter::Run()
     std::unique_lock lock(mutex);
     while (!stopping)
     {
-        // Fire what has completed, then sleep on the rest plus the wake semaphore.
-        std::vector<VkSemaphore> semaphores{wake};
-        std::vector<std::uint64_t> values{wakeValue + 1};
+        // Fire what has completed.
         for (auto it = waits.begin(); it != waits.end();)
         {
             std::uint64_t reached = 0;
@@ -81,19 +65,30 @@ void FenceWaiter::Run()
                 it = waits.erase(it);
                 continue;
             }
-            semaphores.push_back(it->semaphore);
-            values.push_back(it->value);
             ++it;
+        }
+        if (waits.empty())
+        {
+            changed.wait(lock, [this] { return stopping || !waits.empty(); });
+            continue;
+        }
+        // The oldest wait's semaphore, up to the lowest value anyone waits for on it, so that no event
+        // of that semaphore is set later than its value is reached.
+        const VkSemaphore semaphore = waits.front().semaphore;
+        std::uint64_t value = waits.front().value;
+        for (const Wait& wait : waits)
+        {
+            if (wait.semaphore == semaphore)
+                value = std::min(value, wait.value);
         }
         waiting = true;
         lock.unlock();
         VkSemaphoreWaitInfo info{};
         info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO;
-        info.flags = VK_SEMAPHORE_WAIT_ANY_BIT;
-        info.semaphoreCount = static_cast<uint32_t>(semaphores.size());
-        info.pSemaphores = semaphores.data();
-        info.pValues = values.data();
-        vkWaitSemaphores(device, &info, UINT64_MAX);
+        info.semaphoreCount = 1;
+        info.pSemaphores = &semaphore;
+        info.pValues = &value;
+        vkWaitSemaphores(device, &info, kWaitSliceNanoseconds);
         lock.lock();
         waiting = false;
         ++passes;

@@ -15,11 +15,15 @@ namespace d3d12vk
 {
 
 // Sets Win32 events when timeline semaphores reach their values (SetEventOnCompletion). One
-// thread per device waits on all pending semaphores at once; a private "wake" semaphore
-// interrupts that wait whenever the list changes.
+// thread per device blocks on one pending semaphore at a time, for at most kWaitSlice, then looks
+// at every wait again. It never asks the driver to wait for any of several semaphores: lavapipe
+// answers that with a busy loop, which took a core from its own rasterizer threads.
 class FenceWaiter
 {
 public:
+    // The longest a wait on another semaphore, or one added meanwhile, can be noticed late.
+    static constexpr std::uint64_t kWaitSliceNanoseconds = 1'000'000;
+
     static HRESULT Make(VkDevice device, std::unique_ptr<FenceWaiter>& out);
     ~FenceWaiter();
     FenceWaiter(const FenceWaiter&) = delete;
@@ -30,7 +34,7 @@ public:
     void Forget(VkSemaphore semaphore);
 
 private:
-    FenceWaiter(VkDevice device, VkSemaphore wake);
+    explicit FenceWaiter(VkDevice device);
 
     struct Wait
     {
@@ -40,12 +44,11 @@ private:
     };
 
     void Run();
-    void Wake();
 
     VkDevice device;
-    VkSemaphore wake = VK_NULL_HANDLE;
-    std::uint64_t wakeValue = 0;
     std::mutex mutex;
+    // Wakes the thread when it sleeps without waits, and when it is to stop.
+    std::condition_variable changed;
     std::condition_variable idle;
     std::vector<Wait> waits;
     bool waiting = false;

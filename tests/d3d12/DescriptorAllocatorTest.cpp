@@ -166,4 +166,28 @@ TEST(DescriptorAllocator, ServesFromTheFirstPageWithRoomAndReturnsReleasedPages)
     EXPECT_EQ(allocator.pageSizes.size(), 2u);
 }
 
+TEST(DescriptorAllocator, CountsPagesAndHandlesInUseUntilStaleOnesAreReleased)
+{
+    TestAllocator allocator;
+    EXPECT_EQ(allocator.GetNumPages(), 0u);
+    EXPECT_EQ(allocator.GetNumHandlesInUse(), 0u);
+
+    DescriptorAllocation first = allocator.Allocate(200);
+    DescriptorAllocation second = allocator.Allocate(100); // does not fit beside the first: a second page
+    DescriptorAllocation third = allocator.Allocate(6);
+    EXPECT_EQ(allocator.GetNumPages(), 2u);
+    EXPECT_EQ(allocator.GetNumHandlesInUse(), 306u);
+
+    second = DescriptorAllocation();
+    EXPECT_EQ(allocator.GetNumHandlesInUse(), 306u) << "freed handles stay in use while stale";
+    allocator.ReleaseStaleDescriptors();
+    EXPECT_EQ(allocator.GetNumHandlesInUse(), 206u);
+    EXPECT_EQ(allocator.GetNumPages(), 2u) << "pages are kept once made";
+
+    first = DescriptorAllocation();
+    third = DescriptorAllocation();
+    allocator.ReleaseStaleDescriptors();
+    EXPECT_EQ(allocator.GetNumHandlesInUse(), 0u);
+}
+
 } // namespace

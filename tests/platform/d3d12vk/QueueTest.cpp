@@ -2,6 +2,7 @@
 
 #include <numeric>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -130,6 +131,59 @@ TEST_F(QueueTest, ReleasingAFenceWithAPendingEventIsSafe)
     ASSERT_EQ(abandoned->SetEventOnCompletion(10, event), S_OK);
     abandoned.Reset();
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+}
+
+TEST_F(QueueTest, PendingEventsOnSeveralFencesAndValuesEachFireWhenTheirValueIsReached)
+{
+    ComPtr<ID3D12Fence> first;
+    ComPtr<ID3D12Fence> second;
+    ASSERT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&first)), S_OK);
+    ASSERT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&second)), S_OK);
+
+    // Added in an order that puts a higher value of the first fence before a lower one, and the second
+    // fence behind both: the waiter has to watch all of them at once.
+    const struct
+    {
+        ID3D12Fence* fence;
+        UINT64 value;
+    } waits[] = {{first.Get(), 3}, {first.Get(), 1}, {second.Get(), 5}, {first.Get(), 2}};
+    std::vector<HANDLE> events;
+    for (const auto& wait : waits)
+    {
+        events.push_back(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_NE(events.back(), nullptr);
+        ASSERT_EQ(wait.fence->SetEventOnCompletion(wait.value, events.back()), S_OK);
+    }
+    const auto isSet = [&events](size_t index)
+    { return WaitForSingleObject(events[index], 0) == WAIT_OBJECT_0; };
+
+    // Each signal releases exactly the events whose value it reaches; the others stay unset.
+    const struct
+    {
+        ID3D12Fence* fence;
+        UINT64 value;
+        std::vector<bool> set;
+    } steps[] = {
+        {second.Get(), 5, {false, false, true, false}},
+        {first.Get(), 1, {false, true, true, false}},
+        {first.Get(), 3, {true, true, true, true}},
+    };
+    for (const auto& step : steps)
+    {
+        ASSERT_EQ(step.fence->Signal(step.value), S_OK);
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            if (step.set[i])
+            {
+                EXPECT_EQ(WaitForSingleObject(events[i], INFINITE), WAIT_OBJECT_0)
+                    << "event " << i << " after signalling " << step.value;
+            }
+        }
+        for (size_t i = 0; i < events.size(); ++i)
+            EXPECT_EQ(isSet(i), step.set[i]) << "event " << i << " after signalling " << step.value;
+    }
+    for (HANDLE handle : events)
+        CloseHandle(handle);
 }
 
 } // namespace

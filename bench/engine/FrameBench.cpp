@@ -1,0 +1,426 @@
+// The demo world as the program runs it, headless on the platform's Direct3D 12, frame by frame; and its
+// start-up with and without the model caches. Prints one table. Measurements only: nothing here passes or
+// fails on a time.
+//
+//   build/bench/bench_engine [--frames N] [--starts K] [--run-folder DIR] [--keep]
+//
+// Each run is a process of its own (this program again, in a copy of the run folder), so a start-up finds
+// nothing of the one before in memory. K rounds of two start-ups: with every ".assbin" removed (cold), which
+// writes them, then with them (warm); the last warm one goes on to the frame loop. Start-up times are the
+// median of the K of each kind, since a single start on a shared machine says little.
+#include "FigureSheet.h"
+#include "FrameRun.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* kUsage = "usage: bench_engine [--frames N] [--run-folder DIR] [--keep]\n"
+                               "  --frames N        frames measured after the start-up (default 300)\n"
+                               "  --run-folder DIR  the run folder to copy (default: the build's)\n"
+                               "  --keep            keep the copied run folder and say where it is\n";
+
+// Inside a run's process: the run itself, in the current folder.
+constexpr const char* kRunHereOption = "--run-here";
+
+struct Arguments
+{
+    int32_t frames = 300;
+    int32_t starts = 3;
+    fs::path runFolder = SKYVALE_RUN_FOLDER;
+    bool keep = false;
+    bool runHere = false;
+};
+
+bool ParseArguments(int argc, char** argv, Arguments& arguments)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--frames" && hasValue)
+        {
+            char* end = nullptr;
+            const long frames = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || frames < 0 || frames > 1'000'000)
+                return false;
+            arguments.frames = static_cast<int32_t>(frames);
+        }
+        else if (option == "--starts" && hasValue)
+        {
+            char* end = nullptr;
+            const long starts = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || starts < 1 || starts > 50)
+                return false;
+            arguments.starts = static_cast<int32_t>(starts);
+        }
+        else if (option == "--run-folder" && hasValue)
+            arguments.runFolder = argv[++i];
+        else if (option == "--keep")
+            arguments.keep = true;
+        else if (option == kRunHereOption)
+            arguments.runHere = true;
+        else
+            return false;
+    }
+    return true;
+}
+
+std::vector<fs::path> ModelCaches(const fs::path& folder)
+{
+    std::vector<fs::path> caches;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    {
+        if (entry.is_regular_file() && entry.path().extension() == ".assbin")
+            caches.push_back(entry.path());
+    }
+    return caches;
+}
+
+// This program again, in `folder`, as one run of `frames` frames; its output's figures. Empty figures when
+// the run failed (its own messages are on stderr).
+FigureSheet RunInFolder(const fs::path& folder, int32_t frames)
+{
+    int output[2];
+    if (pipe(output) != 0)
+    {
+        std::fprintf(stderr, "bench_engine: pipe: %s\n", std::strerror(errno));
+        return {};
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(output[0]);
+        dup2(output[1], STDOUT_FILENO);
+        close(output[1]);
+        const std::string framesText = std::to_string(frames);
+        if (chdir(folder.c_str()) == 0)
+        {
+            char* const args[] = {const_cast<char*>("bench_engine"), const_cast<char*>(kRunHereOption),
+                                  const_cast<char*>("--frames"), const_cast<char*>(framesText.c_str()),
+                                  nullptr};
+            execv("/proc/self/exe", args);
+        }
+        std::fprintf(stderr, "bench_engine: cannot start a run in %s: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        _exit(127);
+    }
+    close(output[1]);
+    if (child < 0)
+    {
+        close(output[0]);
+        std::fprintf(stderr, "bench_engine: fork: %s\n", std::strerror(errno));
+        return {};
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t got = read(output[0], buffer, sizeof(buffer));
+        if (got > 0)
+            text.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        std::fprintf(stderr, "bench_engine: the run in %s failed (status %d)\n", folder.c_str(), status);
+        return {};
+    }
+    return FigureSheet::Read(text);
+}
+
+// "ID3D12Resource: 2, ID3D12Fence: 1" as counts by class.
+std::map<std::string, long> LiveByClass(const std::string& report)
+{
+    std::map<std::string, long> counts;
+    std::istringstream entries(report);
+    std::string entry;
+    while (std::getline(entries, entry, ','))
+    {
+        const size_t colon = entry.rfind(':');
+        if (colon == std::string::npos)
+            continue;
+        const size_t first = entry.find_first_not_of(' ');
+        counts[entry.substr(first, colon - first)] = std::strtol(entry.c_str() + colon + 1, nullptr, 10);
+    }
+    return counts;
+}
+
+void PrintRow(const char* label, const std::vector<std::string>& cells)
+{
+    std::printf("  %-46s", label);
+    for (const std::string& cell : cells)
+        std::printf(" %11s", cell.c_str());
+    std::printf("\n");
+}
+
+std::string Number(double value, int decimals)
+{
+    if (std::isnan(value))
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+    return text;
+}
+
+std::string Growth(double before, double after)
+{
+    if (std::isnan(before) || std::isnan(after))
+        return "-";
+    const double growth = after - before;
+    return growth == 0.0 ? "0" : (growth > 0 ? "+" : "") + Number(growth, 0);
+}
+
+// The first figure of /proc/loadavg: other work on the machine shows in every time below.
+std::string LoadAverage()
+{
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (!file)
+        return "-";
+    double load = 0.0;
+    const bool read = std::fscanf(file, "%lf", &load) == 1;
+    std::fclose(file);
+    return read ? Number(load, 2) : "-";
+}
+
+// The median of a figure over several runs; NaN when no run gave it.
+double MedianOf(const std::vector<FigureSheet>& runs, const std::string& name)
+{
+    std::vector<double> values;
+    for (const FigureSheet& run : runs)
+    {
+        const double value = run.Get(name);
+        if (!std::isnan(value))
+            values.push_back(value);
+    }
+    if (values.empty())
+        return std::nan("");
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+double MaxOf(const std::vector<FigureSheet>& runs, const std::string& name)
+{
+    double largest = std::nan("");
+    for (const FigureSheet& run : runs)
+    {
+        const double value = run.Get(name);
+        if (!std::isnan(value) && !(value <= largest))
+            largest = value;
+    }
+    return largest;
+}
+
+void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureSheet>& warms,
+                size_t coldCaches, size_t warmCaches, const std::string& loadBefore,
+                const std::string& loadAfter)
+{
+    const FigureSheet& warm = warms.back();
+    const FigureSheet& cold = colds.front();
+    std::printf(
+        "bench_engine: the demo world (main_menu.xml) as the program runs it, headless %sx%s, on %s;\n"
+        "%s frames after the start-up (frame times from steady_clock, CPU from the thread clock);\n"
+        "machine load (1-minute average) %s before, %s after, on %u cores\n\n",
+        Number(warm.Get("width"), 0).c_str(), Number(warm.Get("height"), 0).c_str(),
+        warm.GetText("adapter").c_str(), Number(warm.Get("frames"), 0).c_str(), loadBefore.c_str(),
+        loadAfter.c_str(), std::thread::hardware_concurrency());
+
+    std::printf("%-48s %11s %11s %11s\n", "frame loop", "", "median", "p95");
+    PrintRow("frames per second (frames / loop wall time)", {Number(warm.Get("fps"), 2), "", ""});
+    PrintRow("frame time, wall (ms)",
+             {"", Number(warm.Get("frame_ms.median"), 2), Number(warm.Get("frame_ms.p95"), 2)});
+    const struct
+    {
+        const char* label;
+        const char* figure;
+    } partRows[] = {
+        {"engine work: event update + logic update", "update"},
+        {"scene element OnRender (cull, lights, record)", "scene"},
+        {"Present (frame-latency wait included)", "present"},
+        {"rest: clear, ExecuteCommandList, list waits", "rest"},
+    };
+    const struct
+    {
+        const char* title;
+        const char* prefix;
+        const char* mainThread;
+    } splits[] = {
+        {"main-thread CPU per frame (ms)", "cpu_ms.", "main thread, whole frame"},
+        {"main-thread wall time per frame (ms)", "wall_ms.", nullptr},
+    };
+    for (const auto& split : splits)
+    {
+        std::printf("%-48s %11s %11s %11s\n", split.title, "mean", "median", "p95");
+        for (const auto& row : partRows)
+        {
+            const std::string name = split.prefix + std::string(row.figure);
+            PrintRow(row.label, {Number(warm.Get(name + ".mean"), 3), Number(warm.Get(name + ".median"), 3),
+                                 Number(warm.Get(name + ".p95"), 3)});
+        }
+        if (!split.mainThread)
+            continue;
+        for (const auto& [label, name] :
+             {std::pair{split.mainThread, std::string("cpu_ms.main_thread")},
+              std::pair{"whole process, every thread (driver too)", std::string("cpu_ms.process")}})
+        {
+            PrintRow(label, {Number(warm.Get(name + ".mean"), 3), Number(warm.Get(name + ".median"), 3),
+                             Number(warm.Get(name + ".p95"), 3)});
+        }
+    }
+
+    const std::string warmFrame = "frame " + Number(warm.Get("warm_up_frame"), 0);
+    const std::string endFrame = "frame " + Number(warm.Get("frames"), 0);
+    std::printf("%-48s %11s %11s %11s\n", "steady state", warmFrame.c_str(), endFrame.c_str(), "growth");
+    const struct
+    {
+        const char* label;
+        const char* figure;
+    } steadyRows[] = {
+        {"live layer objects (LiveObjects)", ".live_objects"},
+        {"upload-buffer pages (frame lists)", ".upload_pages"},
+        {"shader-visible descriptor heaps (frame lists)", ".dynamic_heaps"},
+        {"descriptor pages (device allocators)", ".descriptor_pages"},
+        {"descriptors in use (device allocators)", ".descriptors_in_use"},
+        {"command lists created, direct queue", ".direct_lists"},
+        {"command lists created, copy queue", ".copy_lists"},
+        {"resident memory (KiB)", ".resident_kib"},
+    };
+    for (const auto& row : steadyRows)
+    {
+        const double before = warm.Get(std::string("warm") + row.figure);
+        const double after = warm.Get(std::string("end") + row.figure);
+        PrintRow(row.label, {Number(before, 0), Number(after, 0), Growth(before, after)});
+    }
+    const auto before = LiveByClass(warm.GetText("warm.live_by_class"));
+    const auto after = LiveByClass(warm.GetText("end.live_by_class"));
+    for (const auto& [name, count] : after)
+    {
+        const auto found = before.find(name);
+        const long earlier = found == before.end() ? 0 : found->second;
+        if (count != earlier)
+            PrintRow(("  grew: " + name).c_str(),
+                     {std::to_string(earlier), std::to_string(count),
+                      Growth(static_cast<double>(earlier), static_cast<double>(count))});
+    }
+
+    const std::string startTitle =
+        "start-up, median of " + std::to_string(colds.size()) + " (ms from the application's start)";
+    std::printf("%-48s %11s %11s %11s\n", startTitle.c_str(), "cold", "warm", "cold/warm");
+    const struct
+    {
+        const char* label;
+        const char* figure;
+    } startRows[] = {
+        {"engine started (window, renderer, logic)", "startup.engine_ms"},
+        {"first presented frame", "startup.first_frame_ms"},
+        {"  of which model import phase (mesh components)", "startup.import_ms"},
+        {"first frame that draws the world", "startup.world_frame_ms"},
+    };
+    for (const auto& row : startRows)
+    {
+        const double coldValue = MedianOf(colds, row.figure);
+        const double warmValue = MedianOf(warms, row.figure);
+        PrintRow(row.label, {Number(coldValue, 1), Number(warmValue, 1), Number(coldValue / warmValue, 2)});
+    }
+    PrintRow(".assbin caches present at the start",
+             {std::to_string(coldCaches), std::to_string(warmCaches), ""});
+    PrintRow("models / mesh components",
+             {Number(cold.Get("startup.models"), 0) + " / " + Number(cold.Get("startup.mesh_components"), 0),
+              Number(warm.Get("startup.models"), 0) + " / " + Number(warm.Get("startup.mesh_components"), 0),
+              ""});
+    PrintRow("live layer objects after shutdown, most of any run",
+             {Number(MaxOf(colds, "shutdown.live_objects"), 0),
+              Number(MaxOf(warms, "shutdown.live_objects"), 0), ""});
+}
+
+int RunHere(const Arguments& arguments)
+{
+    FrameRun::Settings settings;
+    settings.frames = arguments.frames;
+    FrameRun run(settings);
+    const bool finished = run.Run();
+    run.GetFigures().Write(stdout);
+    return finished ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    if (!ParseArguments(argc, argv, arguments))
+    {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    // Headless as the tests run the program: SDL's offscreen video (the swap chain's path without a surface)
+    // and the silent audio device, which still plays the music.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (arguments.runHere)
+        return RunHere(arguments);
+
+    std::error_code error;
+    if (!fs::is_regular_file(arguments.runFolder / "main_menu.xml", error))
+    {
+        std::fprintf(stderr,
+                     "bench_engine: %s is not a run folder (no main_menu.xml); build the program first\n",
+                     arguments.runFolder.c_str());
+        return 1;
+    }
+    const fs::path copy = fs::temp_directory_path() / ("skyvale_bench_" + std::to_string(getpid()));
+    fs::remove_all(copy, error);
+    fs::copy(arguments.runFolder, copy, fs::copy_options::recursive, error);
+    if (error)
+    {
+        std::fprintf(stderr, "bench_engine: cannot copy %s to %s: %s\n", arguments.runFolder.c_str(),
+                     copy.c_str(), error.message().c_str());
+        return 1;
+    }
+    const std::string loadBefore = LoadAverage();
+    std::vector<FigureSheet> colds;
+    std::vector<FigureSheet> warms;
+    size_t coldCaches = 0;
+    size_t warmCaches = 0;
+    bool complete = true;
+    for (int32_t round = 0; round < arguments.starts && complete; ++round)
+    {
+        for (const fs::path& cache : ModelCaches(copy))
+            fs::remove(cache);
+        coldCaches = ModelCaches(copy).size();
+        colds.push_back(RunInFolder(copy, 0));
+        warmCaches = ModelCaches(copy).size();
+        const bool last = round + 1 == arguments.starts;
+        warms.push_back(RunInFolder(copy, last ? arguments.frames : 0));
+        complete = colds.back().Has("startup.world_frame_ms") && warms.back().Has("startup.world_frame_ms");
+    }
+    if (complete)
+        PrintTable(colds, warms, coldCaches, warmCaches, loadBefore, LoadAverage());
+    if (arguments.keep)
+        std::printf("\nthe run folder copy is kept in %s\n", copy.c_str());
+    else
+        fs::remove_all(copy, error);
+    return complete ? 0 : 1;
+}
