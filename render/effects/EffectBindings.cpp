@@ -73,6 +73,31 @@ D3D12_DESCRIPTOR_RANGE1 MaterialTextureRange()
                                      D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND);
 }
 
+std::shared_ptr<RootSignature> MakeLitRootSignature(Device& device, const std::string& name,
+                                                    CD3DX12_ROOT_PARAMETER1* parameters,
+                                                    uint32_t parameterCount, const LitRootIndices& indices,
+                                                    const D3D12_DESCRIPTOR_RANGE1& textureRange)
+{
+    parameters[indices.material].InitAsConstantBufferView(0, 1, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                          D3D12_SHADER_VISIBILITY_PIXEL);
+    parameters[indices.lightCounts].InitAsConstants(sizeof(LightProperties) / 4, 1, 0,
+                                                    D3D12_SHADER_VISIBILITY_PIXEL);
+    parameters[indices.fog].InitAsConstants(kFogPropertiesConstants, 2, 0, D3D12_SHADER_VISIBILITY_PIXEL);
+    parameters[indices.pointLights].InitAsShaderResourceView(0, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                             D3D12_SHADER_VISIBILITY_PIXEL);
+    parameters[indices.spotLights].InitAsShaderResourceView(1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                            D3D12_SHADER_VISIBILITY_PIXEL);
+    parameters[indices.directionalLights].InitAsShaderResourceView(2, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
+                                                                   D3D12_SHADER_VISIBILITY_PIXEL);
+    parameters[indices.textures].InitAsDescriptorTable(1, &textureRange, D3D12_SHADER_VISIBILITY_PIXEL);
+
+    const std::array<D3D12_STATIC_SAMPLER_DESC, 2> samplers = LitStaticSamplers();
+    CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC rootSignatureDesc;
+    rootSignatureDesc.Init_1_1(parameterCount, parameters, static_cast<UINT>(samplers.size()),
+                               samplers.data(), LitRootSignatureFlags());
+    return device.CreateRootSignature(name, rootSignatureDesc);
+}
+
 ShaderBinding MakeShaderBinding(uint32_t shaderRegister, uint32_t space, uint8_t kind)
 {
     return {space << 16 | (shaderRegister & 0xFFFF), kind};

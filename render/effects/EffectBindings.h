@@ -4,11 +4,13 @@
 #include "platform/win32/WinTypes.h"
 
 #include <directx/d3d12.h>
+#include <directx/d3dx12.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CommandList;
 class Device;
@@ -17,6 +19,7 @@ class Material;
 class MeshManager;
 class MeshNode;
 class PixelShader;
+class RootSignature;
 class ShaderResourceView;
 class ShadowCameraNode;
 class VertexShader;
@@ -49,6 +52,14 @@ struct LitRootIndices
 std::array<D3D12_STATIC_SAMPLER_DESC, 2> LitStaticSamplers();
 // The 11 material texture views from t3, space 0.
 D3D12_DESCRIPTOR_RANGE1 MaterialTextureRange();
+
+// Fills the parameters both lit effects share at their indices (material, light counts, fog, the three light
+// arrays, the texture table over textureRange, which has to outlive the call that creates the root signature)
+// and creates the root signature named name with the lit samplers and flags from all parameterCount.
+std::shared_ptr<RootSignature> MakeLitRootSignature(Device& device, const std::string& name,
+                                                    CD3DX12_ROOT_PARAMETER1* parameters,
+                                                    uint32_t parameterCount, const LitRootIndices& indices,
+                                                    const D3D12_DESCRIPTOR_RANGE1& textureRange);
 
 // A binding-table key: the space in the upper 16 bits of the register, the kind as in RootBinding.
 ShaderBinding MakeShaderBinding(uint32_t shaderRegister, uint32_t space, uint8_t kind);

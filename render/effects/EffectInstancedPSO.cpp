@@ -66,26 +66,8 @@ EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> effectDevice, DXG
                                                                 D3D12_SHADER_VISIBILITY_VERTEX);
     rootParameters[InstanceIndexDataParameter].InitAsShaderResourceView(1, 1, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
                                                                         D3D12_SHADER_VISIBILITY_VERTEX);
-    rootParameters[MaterialCBParameter].InitAsConstantBufferView(0, 1, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
-                                                                 D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[LightPropertiesCBParameter].InitAsConstants(sizeof(LightProperties) / 4, 1, 0,
-                                                               D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[FogPropertiesCBParameter].InitAsConstants(kFogPropertiesConstants, 2, 0,
-                                                             D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[PointLightsParameter].InitAsShaderResourceView(0, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
-                                                                  D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[SpotLightsParameter].InitAsShaderResourceView(1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
-                                                                 D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[DirectionalLightsParameter].InitAsShaderResourceView(2, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
-                                                                        D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[TexturesParameter].InitAsDescriptorTable(1, &textureRange, D3D12_SHADER_VISIBILITY_PIXEL);
-
-    const std::array<D3D12_STATIC_SAMPLER_DESC, 2> samplers = LitStaticSamplers();
-    CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC rootSignatureDesc;
-    rootSignatureDesc.Init_1_1(NumRootParameters, rootParameters, static_cast<UINT>(samplers.size()),
-                               samplers.data(), LitRootSignatureFlags());
-    rootSignature =
-        device->CreateRootSignature(std::string("RootSignFor") + kPixelShaderFile, rootSignatureDesc);
+    rootSignature = MakeLitRootSignature(*device, std::string("RootSignFor") + kPixelShaderFile,
+                                         rootParameters, NumRootParameters, kRootIndices, textureRange);
 
     AddInstancedVertexBindingNames(*vertexShader);
     pixelShader->AddBindingName(MakeShaderBinding(0, 0, RootBinding::ConstantBuffer), "gPerPassData");

@@ -58,25 +58,8 @@ EffectPSO::EffectPSO(std::shared_ptr<Device> effectDevice, bool enableLighting, 
     CD3DX12_ROOT_PARAMETER1 rootParameters[NumRootParameters];
     rootParameters[MatricesCBParameter].InitAsConstantBufferView(0, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
                                                                  D3D12_SHADER_VISIBILITY_VERTEX);
-    rootParameters[MaterialCBParameter].InitAsConstantBufferView(0, 1, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
-                                                                 D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[LightPropertiesCBParameter].InitAsConstants(sizeof(LightProperties) / 4, 1, 0,
-                                                               D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[FogPropertiesParameter].InitAsConstants(kFogPropertiesConstants, 2, 0,
-                                                           D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[PointLightsParameter].InitAsShaderResourceView(0, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
-                                                                  D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[SpotLightsParameter].InitAsShaderResourceView(1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
-                                                                 D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[DirectionalLightsParameter].InitAsShaderResourceView(2, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE,
-                                                                        D3D12_SHADER_VISIBILITY_PIXEL);
-    rootParameters[TexturesParameter].InitAsDescriptorTable(1, &textureRange, D3D12_SHADER_VISIBILITY_PIXEL);
-
-    const std::array<D3D12_STATIC_SAMPLER_DESC, 2> samplers = LitStaticSamplers();
-    CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC rootSignatureDesc;
-    rootSignatureDesc.Init_1_1(NumRootParameters, rootParameters, static_cast<UINT>(samplers.size()),
-                               samplers.data(), LitRootSignatureFlags());
-    rootSignature = device->CreateRootSignature("RootSignFor" + pixelShaderFile, rootSignatureDesc);
+    rootSignature = MakeLitRootSignature(*device, "RootSignFor" + pixelShaderFile, rootParameters,
+                                         NumRootParameters, kRootIndices, textureRange);
 
     vertexShader->AddBindingName(MakeShaderBinding(0, 0, RootBinding::ConstantBuffer), "MatricesCB");
     AddLitPixelBindingNames(*pixelShader);
