@@ -244,6 +244,26 @@ std::shared_ptr<IndexBuffer> CommandList::CopyIndexBuffer(size_t numIndices, DXG
     return device->CreateIndexBuffer(resource, numIndices, indexFormat);
 }
 
+bool CommandList::UpdateBuffer(const Resource& destination, const void* bufferData, size_t bufferSize)
+{
+    const Microsoft::WRL::ComPtr<ID3D12Resource> target = destination.GetD3D12Resource();
+    if (!target || !bufferData || bufferSize == 0 || bufferSize > uploadBuffer->GetPageSize() ||
+        bufferSize > destination.GetD3D12ResourceDesc().Width)
+    {
+        return false;
+    }
+    const UploadBuffer::Allocation allocation = uploadBuffer->Allocate(bufferSize, 16);
+    if (!allocation.Resource)
+    {
+        return false;
+    }
+    std::memcpy(allocation.CPU, bufferData, bufferSize);
+    TransitionBarrier(destination, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, true);
+    d3d12CommandList->CopyBufferRegion(target.Get(), 0, allocation.Resource, allocation.Offset, bufferSize);
+    TrackResource(destination);
+    return true;
+}
+
 std::shared_ptr<StructuredBuffer> CommandList::CopyStructuredBuffer(size_t numElements, size_t elementSize,
                                                                     const void* bufferData)
 {

@@ -80,6 +80,10 @@ public:
                                                    const void* vertexData);
     std::shared_ptr<IndexBuffer> CopyIndexBuffer(size_t numIndices, DXGI_FORMAT indexFormat,
                                                  const void* indexData);
+    // Writes bufferSize bytes into the start of an existing buffer through the list's upload memory, so
+    // data that changes every frame needs no new resource. False, with nothing recorded, when the data is
+    // larger than an upload page or the buffer: the caller then makes a new buffer instead.
+    bool UpdateBuffer(const Resource& destination, const void* bufferData, size_t bufferSize);
     std::shared_ptr<StructuredBuffer> CopyStructuredBuffer(size_t numElements, size_t elementSize,
                                                            const void* bufferData);
     void CopyTextureSubresource(const Texture& texture, uint32_t firstSubresource, uint32_t numSubresources,

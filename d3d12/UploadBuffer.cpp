@@ -53,7 +53,7 @@ UploadBuffer::Allocation UploadBuffer::Page::Allocate(size_t sizeInBytes, size_t
         throw std::bad_alloc();
     }
     offset = alignedOffset + alignedSize;
-    return {static_cast<uint8_t*>(cpuPtr) + alignedOffset, gpuPtr + alignedOffset};
+    return {static_cast<uint8_t*>(cpuPtr) + alignedOffset, gpuPtr + alignedOffset, d3d12Resource.Get(), alignedOffset};
 }
 
 void UploadBuffer::Page::Reset()

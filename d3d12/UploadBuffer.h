@@ -37,6 +37,10 @@ public:
     {
         void* CPU;
         D3D12_GPU_VIRTUAL_ADDRESS GPU;
+        // The page's buffer and the allocation's offset in it, for copies out of the upload memory; no
+        // buffer for a page over memory owned elsewhere.
+        ID3D12Resource* Resource = nullptr;
+        size_t Offset = 0;
     };
 
     class Page

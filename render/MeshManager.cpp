@@ -126,6 +126,15 @@ void MeshManager::RecordUpload(CommandList& commandList, const std::string& name
 {
     const std::vector<InstanceData>& records = instanceData[name];
     std::shared_ptr<StructuredBuffer>& buffer = instanceBuffers[name];
+    // Instances that only moved keep their buffer and view: the frame's list copies the new records into it
+    // (a copy list cannot take the buffer out of its shader-resource state, so it makes a new one instead).
+    if (buffer && !records.empty() && buffer->GetNumElements() == records.size() &&
+        commandList.GetCommandListType() == D3D12_COMMAND_LIST_TYPE_DIRECT &&
+        commandList.UpdateBuffer(*buffer, records.data(), records.size() * sizeof(InstanceData)))
+    {
+        ++uploadCount;
+        return;
+    }
     // A list still in flight may read the buffer being replaced, possibly through its address alone; this
     // list keeps it alive until it is done, and lists on one queue finish in order.
     if (buffer)

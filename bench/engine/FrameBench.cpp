@@ -300,6 +300,7 @@ void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureS
         const char* figure;
     } steadyRows[] = {
         {"live layer objects (LiveObjects)", ".live_objects"},
+        {"layer objects ever made (LiveObjects)", ".made_objects"},
         {"upload-buffer pages (frame lists)", ".upload_pages"},
         {"shader-visible descriptor heaps (frame lists)", ".dynamic_heaps"},
         {"descriptor pages (device allocators)", ".descriptor_pages"},

@@ -94,6 +94,7 @@ void WriteSteadyState(FigureSheet& figures, const std::string& prefix, const Fra
                       Device& device)
 {
     figures.Set(prefix + ".live_objects", static_cast<double>(d3d12vk::LiveObjects::Count()));
+    figures.Set(prefix + ".made_objects", static_cast<double>(d3d12vk::LiveObjects::CountMade()));
     figures.SetText(prefix + ".live_by_class", d3d12vk::LiveObjects::Report());
     figures.Set(prefix + ".upload_pages", static_cast<double>(probe.CountUploadPages()));
     figures.Set(prefix + ".dynamic_heaps", static_cast<double>(probe.CountDynamicDescriptorHeaps()));

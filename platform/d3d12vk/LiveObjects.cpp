@@ -15,6 +15,7 @@ struct Registry
     std::mutex mutex;
     std::map<std::string, std::int64_t> counts;
     std::uint64_t total = 0;
+    std::uint64_t made = 0;
     bool exitHandlerInstalled = false;
 };
 
@@ -41,6 +42,7 @@ void LiveObjects::Added(const char* className)
     const std::lock_guard lock(registry.mutex);
     ++registry.counts[className];
     ++registry.total;
+    ++registry.made;
     if (!registry.exitHandlerInstalled)
     {
         registry.exitHandlerInstalled = true;
@@ -61,6 +63,13 @@ std::uint64_t LiveObjects::Count()
     Registry& registry = GetRegistry();
     const std::lock_guard lock(registry.mutex);
     return registry.total;
+}
+
+std::uint64_t LiveObjects::CountMade()
+{
+    Registry& registry = GetRegistry();
+    const std::lock_guard lock(registry.mutex);
+    return registry.made;
 }
 
 std::string LiveObjects::Report()

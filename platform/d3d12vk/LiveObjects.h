@@ -15,6 +15,9 @@ public:
     static void Added(const char* className);
     static void Removed(const char* className);
     static std::uint64_t Count();
+    // Objects made since the process started, alive or not: what grows when something is re-created
+    // every frame although the live count stays flat.
+    static std::uint64_t CountMade();
     // "ID3D12Resource: 2, ID3D12Fence: 1", or empty when nothing is alive.
     static std::string Report();
 };

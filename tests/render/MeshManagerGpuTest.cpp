@@ -4,6 +4,7 @@
 #include "d3d12/StructuredBuffer.h"
 #include "platform/d3d12vk/Descriptor.h"
 #include "platform/d3d12vk/DescriptorHeap.h"
+#include "platform/d3d12vk/LiveObjects.h"
 #include "render/MeshManager.h"
 #include "scene/MeshNode.h"
 
@@ -100,15 +101,25 @@ TEST_F(MeshManagerGpuTest, PendingGroupsAreUploadedIntoTheFramesList)
     EXPECT_EQ(manager.GetUploadCount(), 2u);
     EXPECT_EQ(manager.GetInstanceBuffers().at("model.obj/a"), bufferA);
 
-    // One node of "a" moved: only "a" is uploaded again, with the new record.
+    // One node of "a" moved: only "a" is uploaded again, with the new record, into the buffer and view it
+    // had (instances that move every frame cost no new GPU objects).
+    const std::shared_ptr<ShaderResourceView> viewA = manager.GetInstanceViews().at("model.obj/a");
     a0->SetTransform(MatrixTranslation(10, 0, 0));
     manager.UpdateAllInstances();
     UploadPending(manager);
     EXPECT_EQ(manager.GetUploadCount(), 3u);
-    EXPECT_NE(manager.GetInstanceBuffers().at("model.obj/a"), bufferA);
+    EXPECT_EQ(manager.GetInstanceBuffers().at("model.obj/a"), bufferA);
+    EXPECT_EQ(manager.GetInstanceViews().at("model.obj/a"), viewA);
     EXPECT_EQ(manager.GetInstanceBuffers().at("model.obj/b"), bufferB);
     ExpectUploaded(manager, "model.obj/a");
     EXPECT_FLOAT_EQ(manager.GetInstanceData().at("model.obj/a")[0].ModelTransposed(0, 3), 10.0f);
+    // Once the list's upload page exists, moving again makes no layer object at all.
+    const uint64_t madeBeforeSecondMove = d3d12vk::LiveObjects::CountMade();
+    a0->SetTransform(MatrixTranslation(20, 0, 0));
+    manager.UpdateAllInstances();
+    UploadPending(manager);
+    EXPECT_EQ(d3d12vk::LiveObjects::CountMade(), madeBeforeSecondMove) << d3d12vk::LiveObjects::Report();
+    ExpectUploaded(manager, "model.obj/a");
 
     // Removals: "b" shrinks to one record, then to none.
     manager.RemoveInstances(b0);
@@ -119,21 +130,21 @@ TEST_F(MeshManagerGpuTest, PendingGroupsAreUploadedIntoTheFramesList)
     UploadPending(manager);
     ExpectUploaded(manager, "model.obj/b");
     EXPECT_EQ(manager.GetInstanceBuffers().at("model.obj/b")->GetNumElements(), 0u);
-    EXPECT_EQ(manager.GetUploadCount(), 5u);
+    EXPECT_EQ(manager.GetUploadCount(), 6u);
 }
 
 TEST_F(MeshManagerGpuTest, TheReplacedBufferLivesUntilTheListThatReplacedItIsDone)
 {
     MeshManager manager(device);
-    const auto node = AddPart(manager, "part", 1);
+    AddPart(manager, "part", 1);
     UploadPending(manager);
     const Microsoft::WRL::ComPtr<ID3D12Resource> replaced =
         manager.GetInstanceBuffers().at("part")->GetD3D12Resource();
     ASSERT_NE(replaced, nullptr);
     ASSERT_EQ(ReferenceCount(replaced.Get()), 2u);
 
-    node->SetTransform(MatrixTranslation(2, 0, 0));
-    manager.UpdateAllInstances();
+    // A second instance needs a larger buffer.
+    AddPart(manager, "part", 2);
     std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
     manager.UploadPendingGroups(*commandList);
     // The manager let go of it; the list still holds it for whatever in flight reads it.
