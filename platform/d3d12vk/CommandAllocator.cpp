@@ -78,6 +78,12 @@ CommandAllocator::~CommandAllocator()
     vkDestroyCommandPool(vulkan.Handle(), pool, nullptr);
 }
 
+void CommandAllocator::Submitted(VkSemaphore queueProgress, std::uint64_t value)
+{
+    lastQueue = queueProgress;
+    lastValue = value;
+}
+
 HRESULT CommandAllocator::Reset()
 {
     if (openLists > 0)
@@ -85,6 +91,18 @@ HRESULT CommandAllocator::Reset()
         return Fail(E_FAIL, "ID3D12CommandAllocator::Reset: a command list recording on it is still open");
     }
     const VkDevice vk = Owner().Vulkan().Handle();
+    if (lastQueue != VK_NULL_HANDLE)
+    {
+        std::uint64_t reached = 0;
+        vkGetSemaphoreCounterValue(vk, lastQueue, &reached);
+        if (reached < lastValue)
+        {
+            return Fail(E_FAIL,
+                        "ID3D12CommandAllocator::Reset: a list recorded on it still executes (queue at %llu, "
+                        "the list signals %llu); wait for its fence first",
+                        static_cast<unsigned long long>(reached), static_cast<unsigned long long>(lastValue));
+        }
+    }
     vkResetCommandPool(vk, pool, 0);
     buffersUsed = 0;
     for (const DescriptorPool& descriptors : descriptorPools)

@@ -37,6 +37,9 @@ public:
     VkCommandBuffer Acquire();
     void ListOpened() { ++openLists; }
     void ListClosed() { --openLists; }
+    // The queue progress value that the last submission of a list recorded here signals: until the
+    // queue's timeline reaches it, the GPU may still read the pool, the sets and the ring.
+    void Submitted(VkSemaphore queueProgress, std::uint64_t value);
     HRESULT AllocateUpload(VkDeviceSize size, VkDeviceSize alignment, UploadSlice& slice);
     VkDescriptorSet AllocateSet(VkDescriptorSetLayout layout);
 
@@ -69,6 +72,8 @@ private:
 
     D3D12_COMMAND_LIST_TYPE type;
     VkCommandPool pool;
+    VkSemaphore lastQueue = VK_NULL_HANDLE;
+    std::uint64_t lastValue = 0;
     std::vector<VkCommandBuffer> buffers;
     std::size_t buffersUsed = 0;
     int openLists = 0;

@@ -45,6 +45,7 @@ public:
     // has changed since; release builds keep no record and always answer true.
     bool DescriptorsUnchanged() const;
     VkCommandBuffer Buffer() const { return buffer; }
+    CommandAllocator* Allocator() const { return allocator.Get(); }
 
     // ID3D12CommandList
     D3D12_COMMAND_LIST_TYPE STDMETHODCALLTYPE GetType() override;

@@ -1,5 +1,6 @@
 #include "platform/d3d12vk/CommandQueue.h"
 
+#include "platform/d3d12vk/CommandAllocator.h"
 #include "platform/d3d12vk/CommandList.h"
 #include "platform/d3d12vk/Device.h"
 #include "platform/d3d12vk/Diagnostics.h"
@@ -88,7 +89,14 @@ void CommandQueue::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lis
         list->DescriptorsUnchanged();
         batch.commandBuffers.push_back(list->Buffer());
     }
-    SubmitBatch(std::move(batch));
+    std::uint64_t value = 0;
+    if (SUCCEEDED(SubmitBatch(std::move(batch), &value)))
+    {
+        for (UINT i = 0; i < count; ++i)
+        {
+            static_cast<CommandList*>(lists[i])->Allocator()->Submitted(progress, value);
+        }
+    }
 }
 
 HRESULT CommandQueue::Signal(ID3D12Fence* fence, UINT64 value)

@@ -1,5 +1,6 @@
 #include "GpuTest.h"
 
+#include <cstring>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -63,6 +64,33 @@ TEST_F(QueueTest, ThreeQueuesRunInTheOrderTheirFencesImpose)
     EXPECT_EQ(order->GetCompletedValue(), 4u);
 
     ASSERT_EQ(allocator->Reset(), S_OK);
+    ASSERT_EQ(list->Reset(allocator.Get(), nullptr), S_OK);
+    const std::vector<std::uint8_t> bytes = ReadBuffer(target.Get());
+    ASSERT_EQ(bytes.size(), words.size() * 4);
+    EXPECT_EQ(std::memcmp(bytes.data(), words.data(), bytes.size()), 0);
+}
+
+TEST_F(QueueTest, AnAllocatorWhoseListStillExecutesRefusesToReset)
+{
+    // The queue holds the list back until the host gives the value, so it is certain not to be done.
+    ComPtr<ID3D12Fence> gate;
+    ASSERT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&gate)), S_OK);
+    std::vector<std::uint32_t> words(64, 0x5eed5eedu);
+    ComPtr<ID3D12Resource> source = MakeUpload(words.data(), words.size() * 4);
+    ComPtr<ID3D12Resource> target =
+        MakeBuffer(D3D12_HEAP_TYPE_DEFAULT, words.size() * 4, D3D12_RESOURCE_STATE_COMMON);
+    list->CopyResource(target.Get(), source.Get());
+    ASSERT_EQ(list->Close(), S_OK);
+    ASSERT_EQ(queue->Wait(gate.Get(), 1), S_OK);
+    ID3D12CommandList* lists[] = {list.Get()};
+    queue->ExecuteCommandLists(1, lists);
+
+    // Resetting now would recycle the commands and memory the GPU is about to read.
+    EXPECT_EQ(allocator->Reset(), E_FAIL);
+
+    ASSERT_EQ(gate->Signal(1), S_OK);
+    WaitForQueue(queue.Get());
+    EXPECT_EQ(allocator->Reset(), S_OK);
     ASSERT_EQ(list->Reset(allocator.Get(), nullptr), S_OK);
     const std::vector<std::uint8_t> bytes = ReadBuffer(target.Get());
     ASSERT_EQ(bytes.size(), words.size() * 4);
