@@ -24,6 +24,34 @@ struct SurfaceInput
     bool FrontFace;
 };
 
+// Texture lookups that stay cheap whatever a pixel's coordinates are. The helper pixels of a quad that
+// straddles a nearly edge-on triangle extrapolate its coordinates, which can then be enormous or not finite,
+// and an anisotropic filter that walks its whole footprint (lavapipe's does) turns such a coordinate into a
+// loop of billions of texels, on a pixel nobody sees. Every material texture wraps, so the fractional part
+// reads the same texels; gradients of more than one whole texture per pixel already select the smallest
+// mip; a coordinate or gradient that is not finite reads as zero.
+float2 WrappedCoordinate(float2 uv)
+{
+    return all(abs(uv) < 1.0e6) ? uv - floor(uv) : 0.0;
+}
+
+float2 BoundedGradient(float2 gradient)
+{
+    return abs(gradient) <= 1.0 ? gradient : (abs(gradient) > 1.0 ? sign(gradient) : 0.0);
+}
+
+float4 SampleSurface(Texture2D surfaceTexture, float2 uv)
+{
+    return surfaceTexture.SampleGrad(TextureSampler, WrappedCoordinate(uv), BoundedGradient(ddx(uv)),
+                                     BoundedGradient(ddy(uv)));
+}
+
+float4 SampleSurface(Texture2D surfaceTexture, float2 uv, int2 offset)
+{
+    return surfaceTexture.SampleGrad(TextureSampler, WrappedCoordinate(uv), BoundedGradient(ddx(uv)),
+                                     BoundedGradient(ddy(uv)), offset);
+}
+
 float3 SRGBToLinear(float3 c)
 {
     return c <= 0.04045 ? c / 12.92 : pow(abs((c + 0.055) / 1.055), 2.4);
@@ -147,7 +175,7 @@ float3 SurfaceNormal(SurfaceInput input)
     const float3x3 tangentToView = float3x3(normalize(input.TangentVS), normalize(input.BitangentVS), N);
     if (HasTexture(kNormalTextureBit))
     {
-        float3 texel = NormalTexture.Sample(TextureSampler, input.TexCoord).xyz;
+        float3 texel = SampleSurface(NormalTexture, input.TexCoord).xyz;
         if (HasTexture(kInvertNormalYBit))
         {
             texel.y = 1.0 - texel.y;
@@ -157,9 +185,9 @@ float3 SurfaceNormal(SurfaceInput input)
     if (HasTexture(kBumpTextureBit))
     {
         // Heights in [-1, 1] one texel apart give the surface's slope along the tangent and bitangent.
-        const float height = BumpTexture.Sample(TextureSampler, input.TexCoord).r;
-        const float heightU = BumpTexture.Sample(TextureSampler, input.TexCoord, int2(1, 0)).r;
-        const float heightV = BumpTexture.Sample(TextureSampler, input.TexCoord, int2(0, 1)).r;
+        const float height = SampleSurface(BumpTexture, input.TexCoord).r;
+        const float heightU = SampleSurface(BumpTexture, input.TexCoord, int2(1, 0)).r;
+        const float heightV = SampleSurface(BumpTexture, input.TexCoord, int2(0, 1)).r;
         const float2 slope = 2.0 * float2(heightU - height, heightV - height) * Material.BumpIntensity;
         return normalize(mul(float3(-slope, 1.0), tangentToView));
     }
@@ -171,7 +199,7 @@ float3 DiffuseColor(float2 texCoord)
     float3 diffuse = Material.Diffuse.rgb;
     if (HasTexture(kDiffuseTextureBit))
     {
-        diffuse = Modulate(diffuse, DiffuseTexture.Sample(TextureSampler, texCoord).rgb);
+        diffuse = Modulate(diffuse, SampleSurface(DiffuseTexture, texCoord).rgb);
     }
     return diffuse;
 }
@@ -181,11 +209,11 @@ float SurfaceOpacity(float2 texCoord)
     float opacity = Material.Opacity;
     if (HasTexture(kOpacityTextureBit))
     {
-        opacity *= OpacityTexture.Sample(TextureSampler, texCoord).r;
+        opacity *= SampleSurface(OpacityTexture, texCoord).r;
     }
     if (HasTexture(kDiffuseTextureBit))
     {
-        opacity *= DiffuseTexture.Sample(TextureSampler, texCoord).a;
+        opacity *= SampleSurface(DiffuseTexture, texCoord).a;
     }
     return opacity;
 }
@@ -205,12 +233,12 @@ float4 ShadeLit(SurfaceInput input)
     float3 emissive = Material.Emissive.rgb;
     if (HasTexture(kEmissiveTextureBit))
     {
-        emissive = Modulate(emissive, EmissiveTexture.Sample(TextureSampler, uv).rgb);
+        emissive = Modulate(emissive, SampleSurface(EmissiveTexture, uv).rgb);
     }
     float3 ambient = Material.Ambient.rgb;
     if (HasTexture(kAmbientTextureBit))
     {
-        ambient = Modulate(ambient, AmbientTexture.Sample(TextureSampler, uv).rgb);
+        ambient = Modulate(ambient, SampleSurface(AmbientTexture, uv).rgb);
     }
     // Most models leave the ambient colour black: the surface then reflects ambient light as it does diffuse.
     if (!any(ambient != 0.0))
@@ -220,12 +248,12 @@ float4 ShadeLit(SurfaceInput input)
     float3 specular = Material.Specular.rgb;
     if (HasTexture(kSpecularTextureBit))
     {
-        specular = Modulate(specular, SpecularTexture.Sample(TextureSampler, uv).rgb);
+        specular = Modulate(specular, SampleSurface(SpecularTexture, uv).rgb);
     }
     float specularPower = Material.SpecularPower;
     if (HasTexture(kSpecularPowerTextureBit))
     {
-        specularPower *= SpecularPowerTexture.Sample(TextureSampler, uv).r;
+        specularPower *= SampleSurface(SpecularPowerTexture, uv).r;
     }
     specularPower = max(specularPower, 1.0);
 

@@ -119,6 +119,9 @@ std::unique_ptr<VulkanDevice> VulkanDevice::Make(const std::uint8_t* deviceUuid)
     enable.features.samplerAnisotropy = supported.samplerAnisotropy;
     enable.features.fillModeNonSolid = supported.fillModeNonSolid;
     enable.features.imageCubeArray = supported.imageCubeArray;
+    // Texel offsets on Gather and on sampling with explicit gradients, which every Direct3D 12 device takes,
+    // compile to image operands that need this feature in Vulkan.
+    enable.features.shaderImageGatherExtended = supported.shaderImageGatherExtended;
     enable.features.geometryShader = supported.geometryShader;
     enable.features.tessellationShader = supported.tessellationShader;
     enable.features.multiDrawIndirect = supported.multiDrawIndirect;
