@@ -533,6 +533,14 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     {
         return result;
     }
+    // Without a pixel shader Direct3D writes no colour; Vulkan would leave the targets undefined.
+    if (!Present(desc.PS))
+    {
+        for (VkPipelineColorBlendAttachmentState& blend : targets.blends)
+        {
+            blend.colorWriteMask = 0;
+        }
+    }
     const VkPipelineColorBlendStateCreateInfo colorBlend = targets.BlendState();
 
     VkPipelineRenderingCreateInfo rendering{};

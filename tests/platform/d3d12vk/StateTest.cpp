@@ -251,33 +251,41 @@ TEST_F(StateTest, DepthBiasMovesAnEqualDepthQuadInFront)
 
 TEST_F(StateTest, DepthOnlyPipelineWritesDepthWithoutAPixelShader)
 {
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = PipelineDesc();
-    desc.PS = {};
-    desc.NumRenderTargets = 0;
-    desc.RTVFormats[0] = DXGI_FORMAT_UNKNOWN;
-    ComPtr<ID3D12PipelineState> pipeline = MakePipeline(desc);
-    // Only the quad's top half: scale y by 0.5 and move it up.
-    const float topHalf[4] = {1, 0.5f, 0, 0.5f};
-    ComPtr<ID3D12Resource> half = MakeUpload(topHalf, sizeof(topHalf));
-    Clear(blue, 1.0f);
-    Draw(pipeline.Get(), red, false, false, half.Get());
-
-    // The top half holds the quad's depth, the bottom half the clear value; the colour target is untouched.
-    const CD3DX12_RESOURCE_BARRIER toSource = CD3DX12_RESOURCE_BARRIER::Transition(
-        depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE);
-    list->ResourceBarrier(1, &toSource);
-    const std::vector<std::uint8_t> bytes = ReadSubresource(depth.Get(), 0);
-    ASSERT_EQ(bytes.size(), size * size * 4);
-    for (std::size_t i = 0; i < size * size; ++i)
+    // Without a pixel shader no colour is written, whether or not the pipeline names a colour target.
+    for (const UINT renderTargets : {0u, 1u})
     {
-        float value = 0;
-        std::memcpy(&value, bytes.data() + i * 4, 4);
-        EXPECT_EQ(value, i < size * size / 2 ? 0.5f : 1.0f) << "texel " << i;
+        SCOPED_TRACE(testing::Message() << renderTargets << " render targets");
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = PipelineDesc();
+        desc.PS = {};
+        desc.NumRenderTargets = renderTargets;
+        if (renderTargets == 0)
+        {
+            desc.RTVFormats[0] = DXGI_FORMAT_UNKNOWN;
+        }
+        ComPtr<ID3D12PipelineState> pipeline = MakePipeline(desc);
+        // Only the quad's top half: scale y by 0.5 and move it up.
+        const float topHalf[4] = {1, 0.5f, 0, 0.5f};
+        ComPtr<ID3D12Resource> half = MakeUpload(topHalf, sizeof(topHalf));
+        Clear(blue, 1.0f);
+        Draw(pipeline.Get(), red, false, renderTargets == 1, half.Get());
+
+        // The top half holds the quad's depth, the bottom half the clear value; the colour target is untouched.
+        const CD3DX12_RESOURCE_BARRIER toSource = CD3DX12_RESOURCE_BARRIER::Transition(
+            depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        list->ResourceBarrier(1, &toSource);
+        const std::vector<std::uint8_t> bytes = ReadSubresource(depth.Get(), 0);
+        ASSERT_EQ(bytes.size(), size * size * 4);
+        for (std::size_t i = 0; i < size * size; ++i)
+        {
+            float value = 0;
+            std::memcpy(&value, bytes.data() + i * 4, 4);
+            EXPECT_EQ(value, i < size * size / 2 ? 0.5f : 1.0f) << "texel " << i;
+        }
+        const CD3DX12_RESOURCE_BARRIER back = CD3DX12_RESOURCE_BARRIER::Transition(
+            depth.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+        list->ResourceBarrier(1, &back);
+        EXPECT_EQ(UniformColor(), (std::array<int, 4>{0, 0, 255, 255}));
     }
-    const CD3DX12_RESOURCE_BARRIER back = CD3DX12_RESOURCE_BARRIER::Transition(
-        depth.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_DEPTH_WRITE);
-    list->ResourceBarrier(1, &back);
-    EXPECT_EQ(UniformColor(), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
 } // namespace
