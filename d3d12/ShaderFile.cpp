@@ -4,6 +4,8 @@
 #include "platform/d3d12vk/D3DCompiler.h"
 #include "platform/win32/WideText.h"
 
+#include <stdexcept>
+
 namespace
 {
 
@@ -11,6 +13,12 @@ Microsoft::WRL::ComPtr<ID3DBlob> ReadBlob(const std::string& fileName)
 {
     Microsoft::WRL::ComPtr<ID3DBlob> blob;
     ThrowIfFailed(D3DReadFileToBlob(WideFromNarrow(fileName).c_str(), &blob));
+    // An empty blob would pass for "no shader of this stage": a pixel shader would then write no colour at
+    // all.
+    if (blob->GetBufferSize() == 0)
+    {
+        throw std::runtime_error("The shader file \"" + fileName + "\" is empty.");
+    }
     return blob;
 }
 
