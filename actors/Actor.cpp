@@ -34,9 +34,9 @@ void Actor::AddComponent(const std::shared_ptr<ActorComponent>& component)
     m_components.try_emplace(component->GetComponentId(), component);
 }
 
-std::weak_ptr<ActorComponent> Actor::GetComponent(ComponentId id) const
+std::weak_ptr<ActorComponent> Actor::GetComponent(ComponentId componentId) const
 {
-    const auto found = m_components.find(id);
+    const auto found = m_components.find(componentId);
     if (found == m_components.end())
     {
         return {};
@@ -44,7 +44,7 @@ std::weak_ptr<ActorComponent> Actor::GetComponent(ComponentId id) const
     return found->second;
 }
 
-std::weak_ptr<ActorComponent> Actor::GetComponent(std::string_view name) const
+std::weak_ptr<ActorComponent> Actor::GetComponent(std::string_view componentName) const
 {
-    return GetComponent(ComponentIdFromName(name));
+    return GetComponent(ComponentIdFromName(componentName));
 }

@@ -26,16 +26,16 @@ public:
 
     ActorId GetId() const { return m_id; }
     const std::string& GetName() const { return m_name; }
-    void SetName(const std::string& name) { m_name = name; }
+    void SetName(const std::string& newName) { m_name = newName; }
     const std::string& GetType() const { return m_type; }
-    void SetType(const std::string& type) { m_type = type; }
+    void SetType(const std::string& newType) { m_type = newType; }
     const std::string& GetResource() const { return m_resource; }
-    void SetResource(const std::string& resource) { m_resource = resource; }
+    void SetResource(const std::string& newResource) { m_resource = newResource; }
 
     // Keeps the first component filed under an id: a second one with the same id is not stored.
     void AddComponent(const std::shared_ptr<ActorComponent>& component);
-    std::weak_ptr<ActorComponent> GetComponent(ComponentId id) const;
-    std::weak_ptr<ActorComponent> GetComponent(std::string_view name) const;
+    std::weak_ptr<ActorComponent> GetComponent(ComponentId componentId) const;
+    std::weak_ptr<ActorComponent> GetComponent(std::string_view componentName) const;
     const ComponentsMap& GetComponentsMap() const { return m_components; }
     // Releases every component; the engine logic does this when it destroys the actor.
     void ClearComponents() { m_components.clear(); }

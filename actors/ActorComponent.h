@@ -35,7 +35,7 @@ public:
     }
     virtual const std::string& GetName() const = 0;
 
-    void SetOwner(const std::shared_ptr<Actor>& owner) { m_owner = owner; }
+    void SetOwner(const std::shared_ptr<Actor>& newOwner) { m_owner = newOwner; }
     std::weak_ptr<Actor> GetOwner() const { return m_owner; }
 
 private:

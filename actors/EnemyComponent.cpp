@@ -26,15 +26,15 @@ void EnemyComponent::Update(const GameTimerDelta& delta)
     {
         return;
     }
-    const std::shared_ptr<Actor> owner = GetOwner().lock();
-    const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(owner);
+    const std::shared_ptr<Actor> ownerActor = GetOwner().lock();
+    const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(ownerActor);
     const std::shared_ptr<TransformComponent> targetTransform = LockComponent<TransformComponent>(target);
     if (!transform || !targetTransform)
     {
         return;
     }
     const Vec3 direction = Normalize3(targetTransform->GetPosition() - transform->GetPosition());
-    if (const std::shared_ptr<ParticleComponent> particle = LockComponent<ParticleComponent>(owner))
+    if (const std::shared_ptr<ParticleComponent> particle = LockComponent<ParticleComponent>(ownerActor))
     {
         ParticleState& state = *particle->GetParticle();
         state.forceAccumulator = direction * m_force;

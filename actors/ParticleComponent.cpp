@@ -13,17 +13,17 @@
 
 ParticleComponent::~ParticleComponent()
 {
-    if (const std::shared_ptr<IParticleSystem> physics = m_physics.lock())
+    if (const std::shared_ptr<IParticleSystem> particleSystem = m_physics.lock())
     {
-        physics->RemoveParticle(&m_particle);
+        particleSystem->RemoveParticle(&m_particle);
     }
 }
 
 bool ParticleComponent::Init(pugi::xml_node element)
 {
     const std::shared_ptr<IEngineLogic> logic = IEngineLogic::GetCurrent();
-    const std::shared_ptr<IParticleSystem> physics = logic ? logic->GetPhysics() : nullptr;
-    if (!physics)
+    const std::shared_ptr<IParticleSystem> particleSystem = logic ? logic->GetPhysics() : nullptr;
+    if (!particleSystem)
     {
         return false;
     }
@@ -58,23 +58,24 @@ bool ParticleComponent::Init(pugi::xml_node element)
     }
 
     m_particle = read;
-    m_physics = physics;
+    m_physics = particleSystem;
     return true;
 }
 
 void ParticleComponent::PostInit()
 {
-    const std::shared_ptr<Actor> owner = GetOwner().lock();
-    if (!owner)
+    const std::shared_ptr<Actor> ownerActor = GetOwner().lock();
+    if (!ownerActor)
     {
         return;
     }
-    if (const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(*owner))
+    if (const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(*ownerActor))
     {
         m_particle.position = transform->GetPosition();
     }
     if (IEventManager* events = IEventManager::Get())
     {
-        events->TriggerEvent(std::make_shared<EvtData_New_Particle_Component>(owner->GetId(), &m_particle));
+        events->TriggerEvent(
+            std::make_shared<EvtData_New_Particle_Component>(ownerActor->GetId(), &m_particle));
     }
 }

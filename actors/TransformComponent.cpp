@@ -9,23 +9,23 @@ bool TransformComponent::Init(pugi::xml_node element)
 {
     Vec3 position = GetPosition();
     Vec3 angles = GetYawPitchRoll();
-    Vec3 scale{1.0f, 1.0f, 1.0f};
+    Vec3 xmlScale{1.0f, 1.0f, 1.0f};
     if (ReadXmlVector(element, "Position", position) == XmlValue::Malformed ||
         ReadXmlAngleVector(element, "YawPitchRoll", angles) == XmlValue::Malformed ||
-        ReadXmlVector(element, "Scale", scale) == XmlValue::Malformed)
+        ReadXmlVector(element, "Scale", xmlScale) == XmlValue::Malformed)
     {
         return false;
     }
-    m_scale = ToVec4(scale, 1.0f);
+    m_scale = ToVec4(xmlScale, 1.0f);
     const Quat rotation = QuaternionRotationRollPitchYaw(angles.y, angles.x, angles.z);
     m_transform = MatrixRotationQuaternion(rotation) * MatrixTranslation(position);
     ++m_changeCount;
     return true;
 }
 
-void TransformComponent::SetTransform(const Mat4& transform)
+void TransformComponent::SetTransform(const Mat4& newTransform)
 {
-    m_transform = transform;
+    m_transform = newTransform;
     ++m_changeCount;
 }
 

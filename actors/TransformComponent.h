@@ -21,7 +21,7 @@ public:
     const std::string& GetName() const override { return Name; }
 
     const Mat4& GetTransform() const { return m_transform; }
-    void SetTransform(const Mat4& transform);
+    void SetTransform(const Mat4& newTransform);
     Vec3 GetPosition() const { return ToVec3(m_transform.r[3]); }
     void SetPosition(const Vec3& position);
     Vec3 GetScale() const { return ToVec3(m_scale); }

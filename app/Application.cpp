@@ -35,7 +35,7 @@ Application::~Application()
         g_application = nullptr;
 }
 
-bool Application::Init(const ApplicationOptions& options)
+bool Application::Init(const ApplicationOptions& newOptions)
 {
     SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -48,7 +48,7 @@ bool Application::Init(const ApplicationOptions& options)
     }
 
     m_timer.Start();
-    m_options = options;
+    m_options = newOptions;
 
     m_eventManager = std::make_unique<EventManager>("Tessarine Event Mgr", true);
 

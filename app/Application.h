@@ -32,7 +32,7 @@ public:
     virtual ~Application();
 
     // Starts the timer, copies the options and creates the global event manager "Tessarine Event Mgr".
-    bool Init(const ApplicationOptions& options);
+    bool Init(const ApplicationOptions& newOptions);
 
     // Shows the window, brings it to the front with the keyboard focus, then pumps one message per
     // turn until the queue is empty or holds the quit message. Always true.

@@ -50,43 +50,43 @@ void WindowSurface::OnClose(int32_t flag)
     Trigger(std::make_shared<EvtData_Window_Close>(flag, m_hwnd));
 }
 
-void WindowSurface::OnSize(int32_t width, int32_t height, int32_t sizeState)
+void WindowSurface::OnSize(int32_t newWidth, int32_t newHeight, int32_t sizeState)
 {
-    m_width = width;
-    m_height = height;
+    m_width = newWidth;
+    m_height = newHeight;
     if ((m_minimized || m_maximized) && sizeState == SIZE_STATE_RESTORED)
     {
         m_minimized = false;
         m_maximized = false;
-        Trigger(std::make_shared<EvtData_Resize_Window>(width, height, SIZE_STATE_RESTORED));
+        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, SIZE_STATE_RESTORED));
     }
     if (!m_minimized && sizeState == SIZE_STATE_MINIMIZED)
     {
         m_minimized = true;
         m_maximized = false;
-        Trigger(std::make_shared<EvtData_Resize_Window>(width, height, SIZE_STATE_MINIMIZED));
+        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, SIZE_STATE_MINIMIZED));
     }
     if (!m_maximized && sizeState == SIZE_STATE_MAXIMIZED)
     {
         m_minimized = false;
         m_maximized = true;
-        Trigger(std::make_shared<EvtData_Resize_Window>(width, height, SIZE_STATE_MAXIMIZED));
+        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, SIZE_STATE_MAXIMIZED));
     }
 }
 
-void WindowSurface::OnMinimizeWindow(int32_t width, int32_t height, int32_t sizeState)
+void WindowSurface::OnMinimizeWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState)
 {
-    Trigger(std::make_shared<EvtData_Minimize_Window>(width, height, sizeState));
+    Trigger(std::make_shared<EvtData_Minimize_Window>(newWidth, newHeight, sizeState));
 }
 
-void WindowSurface::OnMaximizeWindow(int32_t width, int32_t height, int32_t sizeState)
+void WindowSurface::OnMaximizeWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState)
 {
-    Trigger(std::make_shared<EvtData_Maximize_Window>(width, height, sizeState));
+    Trigger(std::make_shared<EvtData_Maximize_Window>(newWidth, newHeight, sizeState));
 }
 
-void WindowSurface::OnRestoreWindow(int32_t width, int32_t height, int32_t sizeState)
+void WindowSurface::OnRestoreWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState)
 {
-    Trigger(std::make_shared<EvtData_Restore_Window>(width, height, sizeState));
+    Trigger(std::make_shared<EvtData_Restore_Window>(newWidth, newHeight, sizeState));
 }
 
 void WindowSurface::OnKeyPressed(const KeyEventArgs& args)
@@ -154,11 +154,11 @@ bool WindowSurface::Create(const WindowDescription& description)
     {
         RECT rect{0, 0, m_width, m_height};
         AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-        const int width = rect.right - rect.left;
-        const int height = rect.bottom - rect.top;
+        const int windowWidth = rect.right - rect.left;
+        const int windowHeight = rect.bottom - rect.top;
         m_hwnd = CreateWindowExW(0, m_windowClassName.c_str(), m_windowClassName.c_str(), WS_OVERLAPPEDWINDOW,
-                                 Centre(screenWidth, width), Centre(screenHeight, height), width, height, 0,
-                                 nullptr, m_moduleInstance, nullptr);
+                                 Centre(screenWidth, windowWidth), Centre(screenHeight, windowHeight),
+                                 windowWidth, windowHeight, 0, nullptr, m_moduleInstance, nullptr);
     }
     else
     {

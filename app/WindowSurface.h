@@ -25,10 +25,10 @@ public:
     virtual void OnClose(int32_t flag);
     // Raises EvtData_Resize_Window only when the window moves into or out of the minimised or
     // maximised state; a restored window changing size raises nothing.
-    virtual void OnSize(int32_t width, int32_t height, int32_t sizeState);
-    virtual void OnMinimizeWindow(int32_t width, int32_t height, int32_t sizeState);
-    virtual void OnMaximizeWindow(int32_t width, int32_t height, int32_t sizeState);
-    virtual void OnRestoreWindow(int32_t width, int32_t height, int32_t sizeState);
+    virtual void OnSize(int32_t newWidth, int32_t newHeight, int32_t sizeState);
+    virtual void OnMinimizeWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState);
+    virtual void OnMaximizeWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState);
+    virtual void OnRestoreWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState);
     virtual void OnKeyPressed(const KeyEventArgs& args);
     virtual void OnKeyReleased(const KeyEventArgs& args);
     // Fills the relative motion from the previous position of this window.

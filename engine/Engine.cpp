@@ -66,16 +66,16 @@ Engine::~Engine()
 
 std::shared_ptr<BaseEngineLogic> Engine::CreateLogic()
 {
-    auto logic = std::make_shared<BaseEngineLogic>();
-    logic->SetActorFactory(logic->CreateActorFactory());
-    logic->SetWorldFiles({demo::kMainMenuWorldFile, demo::kPlayWorldFile});
-    logic->RegisterEventTypes();
-    logic->RegisterListeners();
-    if (const auto renderer = std::dynamic_pointer_cast<D3DRenderer12>(m_renderer))
+    auto newLogic = std::make_shared<BaseEngineLogic>();
+    newLogic->SetActorFactory(newLogic->CreateActorFactory());
+    newLogic->SetWorldFiles({demo::kMainMenuWorldFile, demo::kPlayWorldFile});
+    newLogic->RegisterEventTypes();
+    newLogic->RegisterListeners();
+    if (const auto d3dRenderer = std::dynamic_pointer_cast<D3DRenderer12>(m_renderer))
     {
         // The logic goes before the renderer at shutdown; its views must not keep the renderer alive.
-        const std::weak_ptr<D3DRenderer12> weakRenderer = renderer;
-        logic->SetHumanViewCreator(
+        const std::weak_ptr<D3DRenderer12> weakRenderer = d3dRenderer;
+        newLogic->SetHumanViewCreator(
             [weakRenderer]() -> std::shared_ptr<IEngineView>
             {
                 const std::shared_ptr<D3DRenderer12> viewRenderer = weakRenderer.lock();
@@ -85,8 +85,8 @@ std::shared_ptr<BaseEngineLogic> Engine::CreateLogic()
                                                    std::make_shared<ScreenElementScene>(viewRenderer));
             });
     }
-    IEngineLogic::SetCurrent(logic);
-    return logic;
+    IEngineLogic::SetCurrent(newLogic);
+    return newLogic;
 }
 
 void Engine::RegisterListeners()
@@ -97,9 +97,9 @@ void Engine::RegisterListeners()
     }
 }
 
-bool Engine::Init(const ApplicationOptions& options)
+bool Engine::Init(const ApplicationOptions& newOptions)
 {
-    m_options = options;
+    m_options = newOptions;
     RegisterEventTypes();
     RegisterListeners();
     SetLogic(CreateLogic());
@@ -120,8 +120,8 @@ bool Engine::Init(const WindowDescription& description)
     m_window = CreateWindowSurface(description);
     if (!m_window)
         return false;
-    SetViewMessageOffer([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-                        { return OfferToViews(window, message, wParam, lParam); });
+    SetViewMessageOffer([this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+                        { return OfferToViews(hwnd, message, wParam, lParam); });
 
     // Platform failures inside the renderer arrive as exceptions carrying the platform's message;
     // they end the start-up with that message instead of ending the process.
@@ -150,14 +150,14 @@ bool Engine::Init(const WindowDescription& description)
     return true;
 }
 
-LRESULT Engine::OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const
+LRESULT Engine::OfferToViews(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const
 {
     if (!m_logic)
         return 0;
     const auto& views = m_logic->GetViews();
     for (auto it = views.rbegin(); it != views.rend(); ++it)
     {
-        if ((*it)->MsgProc(window, message, wParam, lParam) != 0)
+        if ((*it)->MsgProc(hwnd, message, wParam, lParam) != 0)
             return 1;
     }
     return 0;
@@ -197,9 +197,9 @@ void Engine::SetFrameCapture(std::unique_ptr<FrameCapture> capture)
     frameCapture = std::move(capture);
 }
 
-void Engine::SetLogic(std::shared_ptr<BaseEngineLogic> logic)
+void Engine::SetLogic(std::shared_ptr<BaseEngineLogic> newLogic)
 {
-    m_logic = std::move(logic);
+    m_logic = std::move(newLogic);
     if (m_logic)
     {
         IEngineLogic::SetCurrent(m_logic);
@@ -229,8 +229,8 @@ void Engine::OnUpdate(IEventDataPtr event)
     // The tick carries the application timer's (delta, total) of this frame.
     const auto tick = std::static_pointer_cast<EvtData_Update_Tick>(event);
     // The update may end with the logic released (shutdown from inside a listener); keep it for the call.
-    const std::shared_ptr<BaseEngineLogic> logic = m_logic;
-    logic->OnUpdate(tick->GetDelta());
+    const std::shared_ptr<BaseEngineLogic> currentLogic = m_logic;
+    currentLogic->OnUpdate(tick->GetDelta());
 }
 
 std::shared_ptr<IRenderer> Engine::CreateRenderer()
@@ -242,11 +242,11 @@ void Engine::Render()
 {
     if (!m_logic)
         return;
-    const auto renderer = std::dynamic_pointer_cast<D3DRenderer12>(m_renderer);
+    const auto d3dRenderer = std::dynamic_pointer_cast<D3DRenderer12>(m_renderer);
     Application* application = Application::Get();
-    if (!renderer || !application)
+    if (!d3dRenderer || !application)
         return;
-    CommandQueue& queue = renderer->GetDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
+    CommandQueue& queue = d3dRenderer->GetDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
     const std::shared_ptr<CommandList> commandList = queue.GetCommandList();
     // The views may detach themselves while recording; walk a copy.
     const auto views = m_logic->GetViews();
@@ -254,11 +254,11 @@ void Engine::Render()
         view->OnRender(application->GetTimer(), commandList);
     // The picture as presented: recorded after every view, on the frame's own list.
     const std::shared_ptr<Texture> backBuffer =
-        renderer->GetSwapChain()->GetRenderTarget().GetTexture(AttachmentPoint::Color0);
+        d3dRenderer->GetSwapChain()->GetRenderTarget().GetTexture(AttachmentPoint::Color0);
     const bool captured = frameCapture && backBuffer &&
                           frameCapture->RecordIfDue(*commandList, *backBuffer, application->GetTimer().total);
     const uint64_t fenceValue = queue.ExecuteCommandList(commandList);
-    renderer->Present();
+    d3dRenderer->Present();
     if (captured)
         frameCapture->WriteRecorded(queue, fenceValue);
 }

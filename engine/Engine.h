@@ -37,7 +37,7 @@ public:
     virtual void RegisterListeners();
 
     // False when no logic could be created.
-    bool Init(const ApplicationOptions& options);
+    bool Init(const ApplicationOptions& newOptions);
     // The program's start-up: the processor check (an error box and false without SSE and SSE2), the
     // options, the window (false without one), the renderer (false, with an error box carrying the
     // platform's message, when it cannot start), the logic (false without one) and the music, which
@@ -60,7 +60,7 @@ public:
     // The window the main loop pumps (the renderer holds it as well once it exists).
     const std::shared_ptr<WindowSurface>& GetWindow() const { return m_window; }
     // Shutdown clears the logic with an empty reference before the engine goes.
-    void SetLogic(std::shared_ptr<BaseEngineLogic> logic);
+    void SetLogic(std::shared_ptr<BaseEngineLogic> newLogic);
 
 protected:
     // The renderer start-up creates; always a D3DRenderer12 in the program. Tests without a GPU
@@ -69,7 +69,7 @@ protected:
 
 private:
     // Input offered to the views, most recently attached first; nonzero when one consumed it.
-    LRESULT OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
+    LRESULT OfferToViews(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const;
     // The rendering half's slots: this renderer, the first human view's scene and camera.
     void InstallRenderContext();
 

@@ -103,12 +103,12 @@ void EvtData_New_Actor::Serialize(std::ostream& out) const
 
 void EvtData_New_Actor::Deserialize(std::istream& in)
 {
-    ActorId actorId = 0;
-    uint32_t viewId = 0;
-    if (in >> actorId >> viewId)
+    ActorId readActorId = 0;
+    uint32_t readViewId = 0;
+    if (in >> readActorId >> readViewId)
     {
-        m_actorId = actorId;
-        m_viewId = viewId;
+        m_actorId = readActorId;
+        m_viewId = readViewId;
     }
 }
 
@@ -116,10 +116,10 @@ ActorIdEventData::ActorIdEventData(ActorId actorId) : m_actorId(actorId) {}
 
 void ActorIdEventData::Deserialize(std::istream& in)
 {
-    ActorId actorId = 0;
-    if (in >> actorId)
+    ActorId readActorId = 0;
+    if (in >> readActorId)
     {
-        m_actorId = actorId;
+        m_actorId = readActorId;
     }
 }
 
@@ -157,7 +157,7 @@ void EvtData_Request_New_Actor::Deserialize(std::istream& in)
     std::string resource;
     bool hasTransform = false;
     Mat4 transform = Mat4::Identity();
-    ActorId serverActorId = 0;
+    ActorId readServerActorId = 0;
     if (!ReadResource(in, resource) || !ReadFlag(in, hasTransform))
     {
         return;
@@ -166,14 +166,14 @@ void EvtData_Request_New_Actor::Deserialize(std::istream& in)
     {
         return;
     }
-    if (!(in >> serverActorId))
+    if (!(in >> readServerActorId))
     {
         return;
     }
     m_actorResource = std::move(resource);
     m_hasInitialTransform = hasTransform;
     m_initialTransform = transform;
-    m_serverActorId = serverActorId;
+    m_serverActorId = readServerActorId;
 }
 
 // EvtData_Request_Destroy_Actor
@@ -198,12 +198,12 @@ void EvtData_Move_Actor::Serialize(std::ostream& out) const
 
 void EvtData_Move_Actor::Deserialize(std::istream& in)
 {
-    ActorId actorId = 0;
-    Mat4 transform = Mat4::Identity();
-    if (in >> actorId && ReadMatrix(in, transform))
+    ActorId readActorId = 0;
+    Mat4 readTransform = Mat4::Identity();
+    if (in >> readActorId && ReadMatrix(in, readTransform))
     {
-        m_actorId = actorId;
-        m_transform = transform;
+        m_actorId = readActorId;
+        m_transform = readTransform;
     }
 }
 

@@ -46,8 +46,8 @@ public:
 
     IEventDataPtr Copy() const override
     {
-        return std::apply([](auto&&... args)
-                          { return std::make_shared<Derived>(std::forward<decltype(args)>(args)...); },
+        return std::apply([](auto&&... fields)
+                          { return std::make_shared<Derived>(std::forward<decltype(fields)>(fields)...); },
                           static_cast<const Derived&>(*this).Payload());
     }
 };

@@ -16,13 +16,13 @@ class EventListenerDelegate
 {
 public:
     template <class T, class C>
-    requires std::derived_from<T, C> EventListenerDelegate(T* object, void (C::*method)(IEventDataPtr))
-        : m_object(static_cast<C*>(object)), m_methodType(&typeid(method)), m_invoke(&Invoke<C>)
+    requires std::derived_from<T, C> EventListenerDelegate(T* target, void (C::*handler)(IEventDataPtr))
+        : m_object(static_cast<C*>(target)), m_methodType(&typeid(handler)), m_invoke(&Invoke<C>)
     {
         // Member function pointers have no common type across classes; their bytes, together with the
         // pointer's type, identify the function.
-        static_assert(sizeof(method) <= sizeof(MethodBytes));
-        std::memcpy(m_method.data(), &method, sizeof(method));
+        static_assert(sizeof(handler) <= sizeof(MethodBytes));
+        std::memcpy(m_method.data(), &handler, sizeof(handler));
     }
 
     void operator()(IEventDataPtr event) const { m_invoke(m_object, m_method, std::move(event)); }
@@ -39,11 +39,11 @@ private:
     using MethodBytes = std::array<std::byte, 2 * sizeof(void*)>;
     using InvokeFunction = void (*)(void* object, const MethodBytes& method, IEventDataPtr event);
 
-    template <class C> static void Invoke(void* object, const MethodBytes& bytes, IEventDataPtr event)
+    template <class C> static void Invoke(void* target, const MethodBytes& bytes, IEventDataPtr event)
     {
-        void (C::*method)(IEventDataPtr);
-        std::memcpy(&method, bytes.data(), sizeof(method));
-        (static_cast<C*>(object)->*method)(std::move(event));
+        void (C::*handler)(IEventDataPtr);
+        std::memcpy(&handler, bytes.data(), sizeof(handler));
+        (static_cast<C*>(target)->*handler)(std::move(event));
     }
 
     void* m_object;

@@ -167,8 +167,8 @@ bool EventManager::Update()
     // events from under this loop.
     std::deque<IEventDataPtr> batch;
     batch.swap(m_queue);
-    const uint64_t clearCount = m_clearCount;
-    while (!batch.empty() && clearCount == m_clearCount)
+    const uint64_t clearCountAtStart = m_clearCount;
+    while (!batch.empty() && clearCountAtStart == m_clearCount)
     {
         const IEventDataPtr event = std::move(batch.front());
         batch.pop_front();

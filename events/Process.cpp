@@ -10,16 +10,16 @@ Process::~Process()
     }
 }
 
-void Process::AttachChild(ProcessPtr child)
+void Process::AttachChild(ProcessPtr newChild)
 {
-    if (!child)
+    if (!newChild)
     {
         return;
     }
     Process* last = this;
     for (;;)
     {
-        if (last == child.get())
+        if (last == newChild.get())
         {
             return;
         }
@@ -29,7 +29,7 @@ void Process::AttachChild(ProcessPtr child)
         }
         last = last->m_child.get();
     }
-    last->m_child = std::move(child);
+    last->m_child = std::move(newChild);
 }
 
 ProcessPtr Process::RemoveChild()

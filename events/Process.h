@@ -42,7 +42,7 @@ public:
 
     // Appends the process at the end of the chain below this one. A null process or one that is already
     // part of this chain is ignored, so a chain never loops.
-    void AttachChild(ProcessPtr child);
+    void AttachChild(ProcessPtr newChild);
     // Detaches and returns the child; empty when there is none.
     ProcessPtr RemoveChild();
     const ProcessPtr& PeekChild() const { return m_child; }

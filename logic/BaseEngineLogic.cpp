@@ -246,9 +246,9 @@ bool BaseEngineLogic::HasComponentIndex(ComponentId id) const
     return m_componentIndex.contains(id);
 }
 
-void BaseEngineLogic::CreateActors(pugi::xml_node actors)
+void BaseEngineLogic::CreateActors(pugi::xml_node actorsNode)
 {
-    for (const pugi::xml_node element : actors.children())
+    for (const pugi::xml_node element : actorsNode.children())
     {
         CreateActor(element.attribute("resource").value(), element, nullptr, INVALID_ACTOR_ID);
     }
@@ -269,13 +269,13 @@ bool BaseEngineLogic::LoadGame(const std::string& path)
         m_loadError = "no World element at the top of the document";
         return false;
     }
-    if (const pugi::xml_node actors = world.child("Actors"))
+    if (const pugi::xml_node actorsNode = world.child("Actors"))
     {
-        CreateActors(actors);
+        CreateActors(actorsNode);
     }
     // A copy: a view may attach or remove views while it reads the world.
-    const std::list<std::shared_ptr<IEngineView>> views = m_views;
-    for (const std::shared_ptr<IEngineView>& view : views)
+    const std::list<std::shared_ptr<IEngineView>> viewsCopy = m_views;
+    for (const std::shared_ptr<IEngineView>& view : viewsCopy)
     {
         if (view->GetType() == IEngineView::kHumanView)
         {
@@ -294,9 +294,9 @@ bool BaseEngineLogic::LoadActorsForView(const std::string& path, const std::shar
         m_loadError = DescribeLoadFailure(result);
         return false;
     }
-    if (const pugi::xml_node actors = document.child("Actors"))
+    if (const pugi::xml_node actorsNode = document.child("Actors"))
     {
-        CreateActors(actors);
+        CreateActors(actorsNode);
     }
     if (view)
     {
@@ -362,21 +362,21 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& delta)
     m_updateComponents.clear();
     m_updateActors.clear();
 
-    const std::list<std::shared_ptr<IEngineView>> views = m_views;
-    for (const std::shared_ptr<IEngineView>& view : views)
+    const std::list<std::shared_ptr<IEngineView>> viewsCopy = m_views;
+    for (const std::shared_ptr<IEngineView>& view : viewsCopy)
     {
         view->OnUpdate(delta);
     }
 }
 
-void BaseEngineLogic::ChangeState(int32_t state)
+void BaseEngineLogic::ChangeState(int32_t newState)
 {
-    if (state == kRunning && !GetPhysics())
+    if (newState == kRunning && !GetPhysics())
     {
         return;
     }
-    m_state = state;
-    if (state == kMainMenu)
+    m_state = newState;
+    if (newState == kMainMenu)
     {
         // Without its world the demo would run its whole time showing nothing: say why and end as a failure.
         if (!LoadGame(m_worldFiles.mainMenu))
@@ -386,7 +386,7 @@ void BaseEngineLogic::ChangeState(int32_t state)
             PostQuitMessage(kExitWorldNotLoaded);
         }
     }
-    else if (state == kLoadingWorld)
+    else if (newState == kLoadingWorld)
     {
         StartWorldLoadingChain();
     }

@@ -66,7 +66,7 @@ public:
     virtual void OnUpdate(const GameTimerDelta& delta);
     // The running state needs a particle system; without one the request is ignored. A main menu world
     // that cannot be loaded is reported on stderr and ends the program with kExitWorldNotLoaded.
-    virtual void ChangeState(int32_t state);
+    virtual void ChangeState(int32_t newState);
     // Writes the matrix into the actor's transform; nothing happens without the actor or its transform.
     virtual void MoveActor(ActorId id, const Mat4* transform);
     void MoveActor(ActorId id, const Mat4& transform);
@@ -110,7 +110,7 @@ public:
     void EnvironmentLoadedDelegate(IEventDataPtr event);
 
 private:
-    void CreateActors(pugi::xml_node actors);
+    void CreateActors(pugi::xml_node actorsNode);
     std::shared_ptr<IEngineView> MakeHumanView() const;
     void StartWorldLoadingChain();
 

@@ -28,10 +28,12 @@ bool IsValidDepthRange(float nearZ, float farZ)
 }
 } // namespace
 
-BasicCameraNode::BasicCameraNode(std::string name, const Mat4& toWorld, float fovY, float aspect, float nearZ,
-                                 float farZ)
-    : CameraNode(std::move(name), toWorld), m_fovY(IsValidFovY(fovY) ? fovY : kFallbackFovY),
-      m_aspect(IsValidAspect(aspect) ? aspect : kFallbackAspect), m_configuredAspect(m_aspect)
+BasicCameraNode::BasicCameraNode(std::string name, const Mat4& toWorld, float requestedFovY,
+                                 float requestedAspect, float nearZ, float farZ)
+    : CameraNode(std::move(name), toWorld),
+      m_fovY(IsValidFovY(requestedFovY) ? requestedFovY : kFallbackFovY),
+      m_aspect(IsValidAspect(requestedAspect) ? requestedAspect : kFallbackAspect),
+      m_configuredAspect(m_aspect)
 {
     if (!IsValidDepthRange(nearZ, farZ))
     {
@@ -61,16 +63,16 @@ void BasicCameraNode::OnUpdate()
     SceneNode::OnUpdate();
 }
 
-bool BasicCameraNode::SetProjection(const Mat4& world, const Mat4& projection)
+bool BasicCameraNode::SetProjection(const Mat4& newWorld, const Mat4& newProjection)
 {
-    const float xScale = projection(0, 0);
-    const float yScale = projection(1, 1);
+    const float xScale = newProjection(0, 0);
+    const float yScale = newProjection(1, 1);
     if (!std::isfinite(xScale) || !std::isfinite(yScale) || xScale <= 0.0f || yScale <= 0.0f)
     {
         return false;
     }
-    StoreProjection(projection);
-    m_frustum = BoundingFrustum::CreateFromMatrix(projection).Transform(world);
+    StoreProjection(newProjection);
+    m_frustum = BoundingFrustum::CreateFromMatrix(newProjection).Transform(newWorld);
     m_fovY = 2.0f * std::atan(1.0f / yScale);
     m_aspect = yScale / xScale;
     return true;

@@ -14,7 +14,7 @@ public:
     const Mat4& GetView() const { return GetWorldInverse(); }
 
 protected:
-    void StoreProjection(const Mat4& projection) { m_projection = projection; }
+    void StoreProjection(const Mat4& newProjection) { m_projection = newProjection; }
 
 private:
     Mat4 m_projection = Mat4::Identity();

@@ -39,7 +39,7 @@ public:
     const std::vector<std::shared_ptr<Mesh>>& GetMeshes() const { return m_meshes; }
 
     bool IsInstanced() const { return m_instanced; }
-    void SetInstanced(bool instanced) { m_instanced = instanced; }
+    void SetInstanced(bool newInstanced) { m_instanced = newInstanced; }
 
 private:
     bool AddMeshWithBox(std::shared_ptr<Mesh> mesh, const BoundingBox& box);

@@ -24,9 +24,9 @@ Mat4 ScaledWorld(const Mat4& world, const Vec3& scale)
 
 SceneNode::SceneNode(std::string name) : SceneNode(std::move(name), Mat4::Identity(), Mat4::Identity()) {}
 
-SceneNode::SceneNode(std::string name, int32_t groupId) : SceneNode(std::move(name))
+SceneNode::SceneNode(std::string name, int32_t newGroupId) : SceneNode(std::move(name))
 {
-    m_groupId = groupId;
+    m_groupId = newGroupId;
 }
 
 SceneNode::SceneNode(std::string name, const Mat4& toWorld, const std::optional<Mat4>& fromWorld)
@@ -119,24 +119,24 @@ bool SceneNode::RemoveChild(std::shared_ptr<SceneNode> child)
     return true;
 }
 
-void SceneNode::SetTransform(const Mat4& toWorld, const std::optional<Mat4>& fromWorld)
+void SceneNode::SetTransform(const Mat4& newToWorld, const std::optional<Mat4>& newFromWorld)
 {
-    m_toWorld = toWorld;
-    m_fromWorld = fromWorld ? *fromWorld : Inverse(toWorld);
+    m_toWorld = newToWorld;
+    m_fromWorld = newFromWorld ? *newFromWorld : Inverse(newToWorld);
     UpdateWorldTransform();
     UpdateBounds();
 }
 
-void SceneNode::SetParent(const std::shared_ptr<SceneNode>& parent)
+void SceneNode::SetParent(const std::shared_ptr<SceneNode>& newParent)
 {
     if (const std::shared_ptr<SceneNode> oldParent = m_parent.lock())
     {
         oldParent->RemoveChild(shared_from_this());
         m_parent.reset();
     }
-    if (parent)
+    if (newParent)
     {
-        parent->AddChild(shared_from_this());
+        newParent->AddChild(shared_from_this());
     }
     UpdateWorldTransform();
     UpdateBounds();
@@ -151,11 +151,11 @@ void SceneNode::SetModelBox(const BoundingBox& box)
 
 void SceneNode::UpdateWorldTransform()
 {
-    if (const std::shared_ptr<SceneNode> parent = m_parent.lock())
+    if (const std::shared_ptr<SceneNode> parentNode = m_parent.lock())
     {
-        m_world = parent->m_world * m_toWorld;
+        m_world = parentNode->m_world * m_toWorld;
         m_worldInverse = Inverse(m_world);
-        m_worldScale = Multiply(m_scale, parent->m_worldScale);
+        m_worldScale = Multiply(m_scale, parentNode->m_worldScale);
     }
     else
     {
@@ -175,8 +175,8 @@ void SceneNode::UpdateWorldTransform()
 
 void SceneNode::UpdateWorldScaleAndBounds()
 {
-    const std::shared_ptr<SceneNode> parent = m_parent.lock();
-    m_worldScale = parent ? Multiply(m_scale, parent->m_worldScale) : m_scale;
+    const std::shared_ptr<SceneNode> parentNode = m_parent.lock();
+    m_worldScale = parentNode ? Multiply(m_scale, parentNode->m_worldScale) : m_scale;
     UpdateWorldBox();
     BoundingBox running = m_worldBox;
     for (const std::shared_ptr<SceneNode>& child : m_children)

@@ -31,7 +31,7 @@ class SceneNode : public std::enable_shared_from_this<SceneNode>
 {
 public:
     explicit SceneNode(std::string name);
-    SceneNode(std::string name, int32_t groupId);
+    SceneNode(std::string name, int32_t newGroupId);
     // fromWorld defaults to the inverse of toWorld.
     SceneNode(std::string name, const Mat4& toWorld, const std::optional<Mat4>& fromWorld = std::nullopt);
     virtual ~SceneNode() = default;
@@ -53,9 +53,9 @@ public:
     virtual bool RemoveChild(std::shared_ptr<SceneNode> child);
     const std::vector<std::shared_ptr<SceneNode>>& GetChildren() const { return m_children; }
 
-    void SetTransform(const Mat4& toWorld, const std::optional<Mat4>& fromWorld = std::nullopt);
+    void SetTransform(const Mat4& newToWorld, const std::optional<Mat4>& newFromWorld = std::nullopt);
     // Moves the node under parent (or detaches it when parent is empty).
-    void SetParent(const std::shared_ptr<SceneNode>& parent);
+    void SetParent(const std::shared_ptr<SceneNode>& newParent);
     std::shared_ptr<SceneNode> GetParent() const { return m_parent.lock(); }
     void SetModelBox(const BoundingBox& box);
 
@@ -67,13 +67,13 @@ public:
     void UpdateBounds();
 
     const std::string& GetName() const { return m_name; }
-    void SetName(std::string name) { m_name = std::move(name); }
+    void SetName(std::string newName) { m_name = std::move(newName); }
     const Mat4& GetToWorld() const { return m_toWorld; }
     const Mat4& GetFromWorld() const { return m_fromWorld; }
     const Mat4& GetWorld() const { return m_world; }
     const Mat4& GetWorldInverse() const { return m_worldInverse; }
     // The new scale reaches the bounds with the next UpdateWorldScaleAndBounds or UpdateWorldTransform.
-    void SetScale(const Vec3& scale) { m_scale = scale; }
+    void SetScale(const Vec3& newScale) { m_scale = newScale; }
     const Vec3& GetScale() const { return m_scale; }
     const Vec3& GetWorldScale() const { return m_worldScale; }
 

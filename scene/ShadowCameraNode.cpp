@@ -90,10 +90,10 @@ void ShadowCameraNode::UpdateShadowTransform()
     // The shadow pass renders with the current view, so the transform is rebuilt from it in every case.
     m_shadowTransform = GetView() * GetProjection() * ClipToTexture();
 
-    Vec3 scale;
+    Vec3 decomposedScale;
     Quat rotation;
     Vec3 translation;
-    m_boundingBox.Orientation = Decompose(GetWorld(), scale, rotation, translation)
+    m_boundingBox.Orientation = Decompose(GetWorld(), decomposedScale, rotation, translation)
                                     ? QuaternionNormalize(rotation)
                                     : Quat::Identity();
 }

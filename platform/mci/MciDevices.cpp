@@ -87,8 +87,8 @@ std::vector<std::string> SplitWords(std::string_view command)
 
 MciDevices& MciDevices::Get()
 {
-    static MciDevices devices;
-    return devices;
+    static MciDevices instance;
+    return instance;
 }
 
 MciDevices::~MciDevices()
@@ -221,8 +221,8 @@ MCIERROR MciDevices::Status(const std::vector<std::string>& words, std::string& 
         return MCIERR_MISSING_PARAMETER;
     if (Lower(words[2]) != "mode")
         return MCIERR_UNRECOGNIZED_COMMAND;
-    const bool playing = m_playing == it->second && Mix_PlayingMusic() != 0;
-    answer = playing ? "playing" : "stopped";
+    const bool isPlaying = m_playing == it->second && Mix_PlayingMusic() != 0;
+    answer = isPlaying ? "playing" : "stopped";
     return 0;
 }
 

@@ -185,10 +185,10 @@ protected:
     bool Run()
     {
         InvalidateRect(m_hwnd, nullptr, FALSE);
-        const std::shared_ptr<WindowSurface> surface = m_surface;
+        const std::shared_ptr<WindowSurface> runSurface = m_surface;
         int turns = 0;
-        const bool result = m_application->Run([surface, &turns]() -> std::shared_ptr<WindowSurface>
-                                               { return ++turns < 10000 ? surface : nullptr; });
+        const bool result = m_application->Run([runSurface, &turns]() -> std::shared_ptr<WindowSurface>
+                                               { return ++turns < 10000 ? runSurface : nullptr; });
         EXPECT_LT(turns, 10000) << "the loop did not end by itself";
         return result;
     }
@@ -461,10 +461,10 @@ TEST_F(WindowSurfaceTest, OnSizeRaisesOnlyOnStateTransitions)
     };
     for (const Case& c : cases)
     {
-        WindowSurface surface;
+        WindowSurface plainSurface;
         const size_t before = m_recorder.events.size();
         for (int32_t state : c.states)
-            surface.OnSize(100, 50, state);
+            plainSurface.OnSize(100, 50, state);
         std::vector<int32_t> raised;
         for (size_t i = before; i < m_recorder.events.size(); ++i)
         {
@@ -473,7 +473,7 @@ TEST_F(WindowSurfaceTest, OnSizeRaisesOnlyOnStateTransitions)
                     std::static_pointer_cast<EvtData_Resize_Window>(m_recorder.events[i])->GetSizeState());
         }
         EXPECT_EQ(raised, c.raised);
-        EXPECT_EQ(surface.GetWidth(), 100);
+        EXPECT_EQ(plainSurface.GetWidth(), 100);
     }
 }
 

@@ -58,9 +58,9 @@ private:
 class WindowKeepingRenderer final : public IRenderer
 {
 public:
-    bool Initialize(std::shared_ptr<IWindow> window) override
+    bool Initialize(std::shared_ptr<IWindow> newWindow) override
     {
-        m_window = std::move(window);
+        m_window = std::move(newWindow);
         return true;
     }
     void SetBackgroundColor(uint8_t, uint8_t, uint8_t, uint8_t) override {}

@@ -55,8 +55,8 @@ private:
 class Subscriber : public Listener
 {
 public:
-    Subscriber(std::string name, Log& log, IEventManager& manager)
-        : Listener(std::move(name), log), m_manager(manager)
+    Subscriber(std::string name, Log& log, IEventManager& eventManager)
+        : Listener(std::move(name), log), m_manager(eventManager)
     {
         m_manager.AddListener(Delegate(), EvtData_Destroy_Actor::kEventType);
     }
