@@ -32,12 +32,12 @@ ActorFactory::ActorFactory()
 bool ActorFactory::RegisterComponent(const std::string& name, ComponentCreator creator)
 {
     const ComponentId id = ComponentIdFromName(name);
-    if (!creator || m_componentCreators.contains(id))
+    if (!creator || componentCreators.contains(id))
     {
         return false;
     }
-    m_componentCreators.emplace(id, std::move(creator));
-    m_componentNames.emplace(id, name);
+    componentCreators.emplace(id, std::move(creator));
+    componentNames.emplace(id, name);
     return true;
 }
 
@@ -56,7 +56,7 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
     }
     if (actorId == INVALID_ACTOR_ID)
     {
-        actorId = ++m_lastActorId;
+        actorId = ++lastActorId;
     }
 
     auto actor = std::make_shared<Actor>(actorId);
@@ -105,8 +105,8 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
 
 std::shared_ptr<ActorComponent> ActorFactory::CreateComponent(pugi::xml_node node)
 {
-    const auto creator = m_componentCreators.find(ComponentIdFromName(node.name()));
-    if (creator == m_componentCreators.end())
+    const auto creator = componentCreators.find(ComponentIdFromName(node.name()));
+    if (creator == componentCreators.end())
     {
         return nullptr;
     }

@@ -8,8 +8,8 @@
 
 bool EnemyComponent::Init(pugi::xml_node element)
 {
-    ReadXmlText(element, "EnemyTarget", m_targetName);
-    ReadXmlNumber(element, "EnemyForce", m_force);
+    ReadXmlText(element, "EnemyTarget", targetName);
+    ReadXmlNumber(element, "EnemyForce", force);
     return true;
 }
 
@@ -21,7 +21,7 @@ void EnemyComponent::Update(const GameTimerDelta& delta)
     {
         return;
     }
-    const std::shared_ptr<Actor> target = logic->GetActorByName(m_targetName).lock();
+    const std::shared_ptr<Actor> target = logic->GetActorByName(targetName).lock();
     if (!target)
     {
         return;
@@ -37,7 +37,7 @@ void EnemyComponent::Update(const GameTimerDelta& delta)
     if (const std::shared_ptr<ParticleComponent> particle = LockComponent<ParticleComponent>(ownerActor))
     {
         ParticleState& state = *particle->GetParticle();
-        state.forceAccumulator = direction * m_force;
+        state.forceAccumulator = direction * force;
         state.Integrate(duration);
         return;
     }

@@ -21,10 +21,10 @@ public:
     pugi::xml_node ToXmlElement() override { return {}; }
     const std::string& GetName() const override { return Name; }
 
-    const std::string& GetTargetName() const { return m_targetName; }
-    float GetForce() const { return m_force; }
+    const std::string& GetTargetName() const { return targetName; }
+    float GetForce() const { return force; }
 
 private:
-    std::string m_targetName = "NoTarget";
-    float m_force = 100.0f;
+    std::string targetName = "NoTarget";
+    float force = 100.0f;
 };

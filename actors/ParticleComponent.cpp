@@ -13,9 +13,9 @@
 
 ParticleComponent::~ParticleComponent()
 {
-    if (const std::shared_ptr<IParticleSystem> particleSystem = m_physics.lock())
+    if (const std::shared_ptr<IParticleSystem> particleSystem = physics.lock())
     {
-        particleSystem->RemoveParticle(&m_particle);
+        particleSystem->RemoveParticle(&particle);
     }
 }
 
@@ -28,7 +28,7 @@ bool ParticleComponent::Init(pugi::xml_node element)
         return false;
     }
 
-    ParticleState read = m_particle;
+    ParticleState read = particle;
     read.velocity = {0.0f, 0.0f, 0.0f};
     read.acceleration = {0.0f, 0.0f, 0.0f};
     if (ReadXmlVector(element, "Velocity", read.velocity) == XmlValue::Malformed ||
@@ -57,8 +57,8 @@ bool ParticleComponent::Init(pugi::xml_node element)
         read.SetAwake(true);
     }
 
-    m_particle = read;
-    m_physics = particleSystem;
+    particle = read;
+    physics = particleSystem;
     return true;
 }
 
@@ -71,11 +71,11 @@ void ParticleComponent::PostInit()
     }
     if (const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(*ownerActor))
     {
-        m_particle.position = transform->GetPosition();
+        particle.position = transform->GetPosition();
     }
     if (IEventManager* events = IEventManager::Get())
     {
         events->TriggerEvent(
-            std::make_shared<EvtData_New_Particle_Component>(ownerActor->GetId(), &m_particle));
+            std::make_shared<EvtData_New_Particle_Component>(ownerActor->GetId(), &particle));
     }
 }

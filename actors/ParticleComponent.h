@@ -27,9 +27,9 @@ public:
     pugi::xml_node ToXmlElement() override { return {}; }
     const std::string& GetName() const override { return Name; }
 
-    ParticleState* GetParticle() { return &m_particle; }
+    ParticleState* GetParticle() { return &particle; }
 
 private:
-    ParticleState m_particle;
-    std::weak_ptr<IParticleSystem> m_physics;
+    ParticleState particle;
+    std::weak_ptr<IParticleSystem> physics;
 };

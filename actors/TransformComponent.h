@@ -20,17 +20,17 @@ public:
     pugi::xml_node ToXmlElement() override { return {}; }
     const std::string& GetName() const override { return Name; }
 
-    const Mat4& GetTransform() const { return m_transform; }
+    const Mat4& GetTransform() const { return transform; }
     void SetTransform(const Mat4& newTransform);
-    Vec3 GetPosition() const { return ToVec3(m_transform.r[3]); }
+    Vec3 GetPosition() const { return ToVec3(transform.r[3]); }
     void SetPosition(const Vec3& position);
-    Vec3 GetScale() const { return ToVec3(m_scale); }
+    Vec3 GetScale() const { return ToVec3(scale); }
     // (yaw, pitch, roll) in radians, read back from the rotation in the matrix.
     Vec3 GetYawPitchRoll() const;
-    uint32_t GetChangeCount() const { return m_changeCount; }
+    uint32_t GetChangeCount() const { return changeCount; }
 
 private:
-    Mat4 m_transform = Mat4::Identity();
-    Vec4 m_scale{1.0f, 1.0f, 1.0f, 1.0f};
-    uint32_t m_changeCount = 0;
+    Mat4 transform = Mat4::Identity();
+    Vec4 scale{1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t changeCount = 0;
 };

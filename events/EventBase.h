@@ -56,13 +56,13 @@ public:
 template <class Args> class ArgsEventData : public BaseEventData
 {
 public:
-    explicit ArgsEventData(const Args& args = {}) : m_args(args) {}
+    explicit ArgsEventData(const Args& args = {}) : args(args) {}
 
-    const Args& GetArgs() const { return m_args; }
+    const Args& GetArgs() const { return args; }
 
 protected:
-    std::tuple<Args> Payload() const { return {m_args}; }
+    std::tuple<Args> Payload() const { return {args}; }
 
 private:
-    Args m_args;
+    Args args;
 };

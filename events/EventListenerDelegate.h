@@ -17,22 +17,22 @@ class EventListenerDelegate
 public:
     template <class T, class C>
     requires std::derived_from<T, C> EventListenerDelegate(T* target, void (C::*handler)(IEventDataPtr))
-        : m_object(static_cast<C*>(target)), m_methodType(&typeid(handler)), m_invoke(&Invoke<C>)
+        : object(static_cast<C*>(target)), methodType(&typeid(handler)), invoke(&Invoke<C>)
     {
         // Member function pointers have no common type across classes; their bytes, together with the
         // pointer's type, identify the function.
         static_assert(sizeof(handler) <= sizeof(MethodBytes));
-        std::memcpy(m_method.data(), &handler, sizeof(handler));
+        std::memcpy(method.data(), &handler, sizeof(handler));
     }
 
-    void operator()(IEventDataPtr event) const { m_invoke(m_object, m_method, std::move(event)); }
+    void operator()(IEventDataPtr event) const { invoke(object, method, std::move(event)); }
 
     // False for a delegate built on a null object; such a delegate is never added to a manager.
-    bool IsBound() const { return m_object != nullptr; }
+    bool IsBound() const { return object != nullptr; }
 
     friend bool operator==(const EventListenerDelegate& a, const EventListenerDelegate& b)
     {
-        return a.m_object == b.m_object && *a.m_methodType == *b.m_methodType && a.m_method == b.m_method;
+        return a.object == b.object && *a.methodType == *b.methodType && a.method == b.method;
     }
 
 private:
@@ -46,10 +46,10 @@ private:
         (static_cast<C*>(target)->*handler)(std::move(event));
     }
 
-    void* m_object;
-    MethodBytes m_method{};
-    const std::type_info* m_methodType;
-    InvokeFunction m_invoke;
+    void* object;
+    MethodBytes method{};
+    const std::type_info* methodType;
+    InvokeFunction invoke;
 };
 
 // MakeDelegate(this, &MyView::OnResize)

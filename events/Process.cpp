@@ -4,9 +4,9 @@
 
 Process::~Process()
 {
-    if (m_child)
+    if (child)
     {
-        m_child->OnAbort();
+        child->OnAbort();
     }
 }
 
@@ -23,16 +23,16 @@ void Process::AttachChild(ProcessPtr newChild)
         {
             return;
         }
-        if (!last->m_child)
+        if (!last->child)
         {
             break;
         }
-        last = last->m_child.get();
+        last = last->child.get();
     }
-    last->m_child = std::move(newChild);
+    last->child = std::move(newChild);
 }
 
 ProcessPtr Process::RemoveChild()
 {
-    return std::exchange(m_child, nullptr);
+    return std::exchange(child, nullptr);
 }

@@ -29,11 +29,11 @@ public:
     bool SetNear(float nearZ);
     bool SetFar(float farZ);
 
-    float GetFovY() const { return m_fovY; }
-    float GetAspect() const { return m_aspect; }
-    float GetNear() const { return m_frustum.Near; }
-    float GetFar() const { return m_frustum.Far; }
-    const BoundingFrustum& GetFrustum() const { return m_frustum; }
+    float GetFovY() const { return fovY; }
+    float GetAspect() const { return aspect; }
+    float GetNear() const { return frustum.Near; }
+    float GetFar() const { return frustum.Far; }
+    const BoundingFrustum& GetFrustum() const { return frustum; }
 
     // Finite values with 0 < fovY < π, aspect > 0 and 0 < nearZ < farZ.
     static bool IsValidPerspective(float fovY, float aspect, float nearZ, float farZ);
@@ -41,8 +41,8 @@ public:
 private:
     Mat4 BuildPerspective() const;
 
-    BoundingFrustum m_frustum;
-    float m_fovY;
-    float m_aspect;
-    float m_configuredAspect;
+    BoundingFrustum frustum;
+    float fovY;
+    float aspect;
+    float configuredAspect;
 };

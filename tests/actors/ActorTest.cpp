@@ -17,30 +17,30 @@ namespace
 class RecordingEventManager : public EventManager
 {
 public:
-    explicit RecordingEventManager(std::vector<std::string>& log) : EventManager("Test", true), m_log(log) {}
+    explicit RecordingEventManager(std::vector<std::string>& log) : EventManager("Test", true), log(log) {}
 
     bool QueueEvent(const IEventDataPtr& event) override
     {
         if (event->GetEventType() == EvtData_Destroy_Actor::kEventType)
         {
             const auto destroy = std::static_pointer_cast<EvtData_Destroy_Actor>(event);
-            m_log.push_back("destroy " + std::to_string(destroy->GetActorId()));
+            log.push_back("destroy " + std::to_string(destroy->GetActorId()));
         }
         return EventManager::QueueEvent(event);
     }
 
 private:
-    std::vector<std::string>& m_log;
+    std::vector<std::string>& log;
 };
 
 class LoggingComponent : public TransformComponent
 {
 public:
-    explicit LoggingComponent(std::vector<std::string>& log) : m_log(log) {}
-    ~LoggingComponent() override { m_log.push_back("component released"); }
+    explicit LoggingComponent(std::vector<std::string>& log) : log(log) {}
+    ~LoggingComponent() override { log.push_back("component released"); }
 
 private:
-    std::vector<std::string>& m_log;
+    std::vector<std::string>& log;
 };
 
 class Listener

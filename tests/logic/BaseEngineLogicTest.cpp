@@ -505,14 +505,14 @@ class ShutdownWitnessView : public TestView
 {
 public:
     ShutdownWitnessView(std::shared_ptr<Actor> actor, bool& componentsPresent)
-        : m_actor(std::move(actor)), m_componentsPresent(componentsPresent)
+        : actor(std::move(actor)), componentsPresent(componentsPresent)
     {
     }
-    ~ShutdownWitnessView() override { m_componentsPresent = !m_actor->GetComponentsMap().empty(); }
+    ~ShutdownWitnessView() override { componentsPresent = !actor->GetComponentsMap().empty(); }
 
 private:
-    std::shared_ptr<Actor> m_actor;
-    bool& m_componentsPresent;
+    std::shared_ptr<Actor> actor;
+    bool& componentsPresent;
 };
 
 TEST_F(LogicTest, DestructionReleasesViewsFirstThenEveryActorsComponents)
