@@ -54,7 +54,7 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
     {
         return nullptr;
     }
-    if (actorId == INVALID_ACTOR_ID)
+    if (actorId == kInvalidActorId)
     {
         actorId = ++lastActorId;
     }
@@ -98,7 +98,7 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
 
     if (IEventManager* events = IEventManager::Get())
     {
-        events->QueueEvent(std::make_shared<EvtData_New_Actor>(actor->GetId(), NO_VIEW_ID));
+        events->QueueEvent(std::make_shared<EvtData_New_Actor>(actor->GetId(), kNoViewId));
     }
     return actor;
 }

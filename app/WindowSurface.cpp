@@ -54,23 +54,23 @@ void WindowSurface::OnSize(int32_t newWidth, int32_t newHeight, int32_t sizeStat
 {
     width = newWidth;
     height = newHeight;
-    if ((minimized || maximized) && sizeState == SIZE_STATE_RESTORED)
+    if ((minimized || maximized) && sizeState == kSizeStateRestored)
     {
         minimized = false;
         maximized = false;
-        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, SIZE_STATE_RESTORED));
+        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, kSizeStateRestored));
     }
-    if (!minimized && sizeState == SIZE_STATE_MINIMIZED)
+    if (!minimized && sizeState == kSizeStateMinimized)
     {
         minimized = true;
         maximized = false;
-        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, SIZE_STATE_MINIMIZED));
+        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, kSizeStateMinimized));
     }
-    if (!maximized && sizeState == SIZE_STATE_MAXIMIZED)
+    if (!maximized && sizeState == kSizeStateMaximized)
     {
         minimized = false;
         maximized = true;
-        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, SIZE_STATE_MAXIMIZED));
+        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, kSizeStateMaximized));
     }
 }
 

@@ -16,7 +16,7 @@ struct ParticleState;
 class EvtData_New_Actor : public EventBase<EvtData_New_Actor, 0xE86C7C31, "EvtData_New_Actor">
 {
 public:
-    explicit EvtData_New_Actor(ActorId actorId = INVALID_ACTOR_ID, uint32_t viewId = NO_VIEW_ID);
+    explicit EvtData_New_Actor(ActorId actorId = kInvalidActorId, uint32_t viewId = kNoViewId);
 
     // "<actor id> <view id> "
     void Serialize(std::ostream& out) const override;
@@ -37,7 +37,7 @@ private:
 class ActorIdEventData : public BaseEventData
 {
 public:
-    explicit ActorIdEventData(ActorId actorId = INVALID_ACTOR_ID);
+    explicit ActorIdEventData(ActorId actorId = kInvalidActorId);
 
     void Deserialize(std::istream& in) override;
 
@@ -110,7 +110,7 @@ public:
 class EvtData_Move_Actor : public EventBase<EvtData_Move_Actor, 0xEEAA0A40, "EvtData_Move_Actor">
 {
 public:
-    explicit EvtData_Move_Actor(ActorId actorId = INVALID_ACTOR_ID, const Mat4& transform = Mat4::Identity());
+    explicit EvtData_Move_Actor(ActorId actorId = kInvalidActorId, const Mat4& transform = Mat4::Identity());
 
     // "<actor id> " then the 16 matrix floats, each followed by a space.
     void Serialize(std::ostream& out) const override;
@@ -140,7 +140,7 @@ class EvtData_New_Particle_Component
 {
 public:
     // The particle state is not owned: it belongs to the particle component.
-    explicit EvtData_New_Particle_Component(ActorId actorId = INVALID_ACTOR_ID,
+    explicit EvtData_New_Particle_Component(ActorId actorId = kInvalidActorId,
                                             ParticleState* particle = nullptr);
 
     ActorId GetActorId() const { return actorId; }

@@ -14,7 +14,7 @@ class SceneNode;
 class SceneComponentEventData : public BaseEventData
 {
 public:
-    explicit SceneComponentEventData(ActorId actorId = INVALID_ACTOR_ID, ComponentId componentId = 0,
+    explicit SceneComponentEventData(ActorId actorId = kInvalidActorId, ComponentId componentId = 0,
                                      std::weak_ptr<SceneNode> sceneNode = {});
 
     ActorId GetActorId() const { return actorId; }

@@ -49,9 +49,9 @@ private:
 };
 
 // Size states of the window-size events.
-constexpr int32_t SIZE_STATE_RESTORED = 0;
-constexpr int32_t SIZE_STATE_MINIMIZED = 1;
-constexpr int32_t SIZE_STATE_MAXIMIZED = 2;
+constexpr int32_t kSizeStateRestored = 0;
+constexpr int32_t kSizeStateMinimized = 1;
+constexpr int32_t kSizeStateMaximized = 2;
 
 // The payload of the four window-size events: the client size in pixels and the size state. Its
 // constructor is theirs.
@@ -59,7 +59,7 @@ class WindowSizeEventData : public BaseEventData
 {
 public:
     explicit WindowSizeEventData(int32_t width = 1, int32_t height = 1,
-                                 int32_t sizeState = SIZE_STATE_RESTORED);
+                                 int32_t sizeState = kSizeStateRestored);
 
     int32_t GetWidth() const { return width; }
     int32_t GetHeight() const { return height; }

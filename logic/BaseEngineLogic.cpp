@@ -250,7 +250,7 @@ void BaseEngineLogic::CreateActors(pugi::xml_node actorsNode)
 {
     for (const pugi::xml_node element : actorsNode.children())
     {
-        CreateActor(element.attribute("resource").value(), element, nullptr, INVALID_ACTOR_ID);
+        CreateActor(element.attribute("resource").value(), element, nullptr, kInvalidActorId);
     }
 }
 
@@ -327,7 +327,7 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& delta)
     {
         if (const std::shared_ptr<IEngineView> view = MakeHumanView())
         {
-            AddView(view, INVALID_ACTOR_ID);
+            AddView(view, kInvalidActorId);
         }
         ChangeState(kMainMenu);
     }
@@ -417,7 +417,7 @@ void BaseEngineLogic::StartWorldLoadingChain()
             if (view)
             {
                 view->SetRenderingEnabled(false);
-                AddView(view, INVALID_ACTOR_ID);
+                AddView(view, kInvalidActorId);
             }
             return true;
         });

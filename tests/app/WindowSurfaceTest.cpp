@@ -406,12 +406,12 @@ TEST_F(WindowSurfaceTest, MouseEventsCarryClientPositionsCaptureAndNotches)
     const auto released = recorder.Of<EvtData_Mouse_Button_Released>();
     ASSERT_EQ(pressed.size(), 1u);
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(pressed[0]->GetArgs().button, MOUSE_BUTTON_RIGHT);
+    EXPECT_EQ(pressed[0]->GetArgs().button, kMouseButtonRight);
     EXPECT_EQ(pressed[0]->GetArgs().pressed, 1);
     EXPECT_TRUE(pressed[0]->GetArgs().right);
     EXPECT_FALSE(pressed[0]->GetArgs().left);
     EXPECT_EQ(pressed[0]->GetArgs().x, 15);
-    EXPECT_EQ(released[0]->GetArgs().button, MOUSE_BUTTON_RIGHT);
+    EXPECT_EQ(released[0]->GetArgs().button, kMouseButtonRight);
     EXPECT_EQ(released[0]->GetArgs().pressed, 0);
     EXPECT_FALSE(released[0]->GetArgs().right);
     EXPECT_EQ(released[0]->GetArgs().y, 19);
@@ -437,8 +437,8 @@ TEST_F(WindowSurfaceTest, SizeStateChangesRaiseResizeEvents)
     PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
     PumpInput();
     const auto resizes = recorder.Of<EvtData_Resize_Window>();
-    const int32_t expectedStates[] = {SIZE_STATE_MAXIMIZED, SIZE_STATE_RESTORED, SIZE_STATE_MINIMIZED,
-                                      SIZE_STATE_RESTORED};
+    const int32_t expectedStates[] = {kSizeStateMaximized, kSizeStateRestored, kSizeStateMinimized,
+                                      kSizeStateRestored};
     ASSERT_EQ(resizes.size(), std::size(expectedStates));
     for (size_t i = 0; i < resizes.size(); ++i)
         EXPECT_EQ(resizes[i]->GetSizeState(), expectedStates[i]) << i;
