@@ -54,7 +54,7 @@ int32_t BasicCameraNode::OnRestore()
 
 void BasicCameraNode::OnUpdate()
 {
-    if (HasFlag(SceneNodeFlag::Transform | SceneNodeFlag::Camera))
+    if (HasFlag(SceneNodeFlag::kTransform | SceneNodeFlag::kCamera))
     {
         SetProjection(GetWorld(), GetProjection());
     }

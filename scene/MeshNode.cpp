@@ -19,7 +19,7 @@ bool MeshNode::AddMeshWithBox(std::shared_ptr<Mesh> mesh, const BoundingBox& box
     {
         return false;
     }
-    SetFlag(SceneNodeFlag::MeshData);
+    SetFlag(SceneNodeFlag::kMeshData);
     meshes.push_back(std::move(mesh));
     meshBoxes.push_back(box);
     BoundingBox merged = meshBoxes.front();
@@ -28,6 +28,6 @@ bool MeshNode::AddMeshWithBox(std::shared_ptr<Mesh> mesh, const BoundingBox& box
         merged = BoundingBox::CreateMerged(merged, each);
     }
     SetModelBox(merged);
-    SetFlag(SceneNodeFlag::MeshData);
+    SetFlag(SceneNodeFlag::kMeshData);
     return true;
 }

@@ -60,7 +60,7 @@ int32_t SceneNode::OnRestore()
 
 void SceneNode::OnUpdate()
 {
-    if (HasFlag(SceneNodeFlag::Transform))
+    if (HasFlag(SceneNodeFlag::kTransform))
     {
         UpdateWorldTransform();
         UpdateBounds();

@@ -16,11 +16,11 @@ class IVisitor;
 // Change bits a node collects between frames; the renderer reads and clears them.
 namespace SceneNodeFlag
 {
-constexpr uint32_t LightData = 1;
-constexpr uint32_t MeshData = 2;
-constexpr uint32_t Transform = 4;
-constexpr uint32_t Camera = 8;
-constexpr uint32_t All = LightData | MeshData | Transform | Camera;
+constexpr uint32_t kLightData = 1;
+constexpr uint32_t kMeshData = 2;
+constexpr uint32_t kTransform = 4;
+constexpr uint32_t kCamera = 8;
+constexpr uint32_t kAll = kLightData | kMeshData | kTransform | kCamera;
 } // namespace SceneNodeFlag
 
 // A node of the scene tree. Children are owned, the parent is a weak back reference. The world matrices,
@@ -109,7 +109,7 @@ private:
     Mat4 worldInverse;
     Vec3 scale{1.0f, 1.0f, 1.0f};
     Vec3 worldScale{1.0f, 1.0f, 1.0f};
-    uint32_t flags = SceneNodeFlag::All;
+    uint32_t flags = SceneNodeFlag::kAll;
     int32_t groupId = 0;
     BoundingBox modelBox{{0.0f, 0.0f, 0.0f}, {0.1f, 0.1f, 0.1f}};
     BoundingBox worldBox;

@@ -63,7 +63,7 @@ ShadowCameraNode::ShadowCameraNode(std::string name, const Mat4& toWorld, std::w
 
 void ShadowCameraNode::OnUpdate()
 {
-    if (HasFlag(SceneNodeFlag::Transform | SceneNodeFlag::Camera))
+    if (HasFlag(SceneNodeFlag::kTransform | SceneNodeFlag::kCamera))
     {
         UpdateShadowTransform();
     }
