@@ -52,7 +52,7 @@ private:
 // class (only the factory files components, always under their own name), so no run-time type check is made.
 template <class T> std::shared_ptr<T> LockComponent(const Actor& actor)
 {
-    return std::static_pointer_cast<T>(actor.GetComponent(T::Id).lock());
+    return std::static_pointer_cast<T>(actor.GetComponent(T::kId).lock());
 }
 
 template <class T> std::shared_ptr<T> LockComponent(const std::shared_ptr<Actor>& actor)

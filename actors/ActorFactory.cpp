@@ -12,7 +12,7 @@ namespace
 
 template <class T> void RegisterComponentClass(ActorFactory& factory)
 {
-    factory.RegisterComponent(T::Name, [] { return std::make_unique<T>(); });
+    factory.RegisterComponent(T::kName, [] { return std::make_unique<T>(); });
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 class EnemyComponent : public ActorComponent
 {
 public:
-    inline static const std::string Name{"EnemyComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("EnemyComponent");
+    inline static const std::string kName{"EnemyComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("EnemyComponent");
 
     void RegisterEventTypes() override {}
     // Reads EnemyTarget and EnemyForce; always succeeds.
@@ -19,7 +19,7 @@ public:
     // missing.
     void Update(const GameTimerDelta& delta) override;
     pugi::xml_node ToXmlElement() override { return {}; }
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
     const std::string& GetTargetName() const { return targetName; }
     float GetForce() const { return force; }

@@ -13,8 +13,8 @@ class TransformComponent;
 class OrientationRelationComponent : public ActorComponent
 {
 public:
-    inline static const std::string Name{"OrientationRelationComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("OrientationRelationComponent");
+    inline static const std::string kName{"OrientationRelationComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("OrientationRelationComponent");
     // Below this travel per tick the heading is kept rather than turned along the motion.
     static constexpr float kMinimumTravel = 0.0005f;
 
@@ -25,7 +25,7 @@ public:
     // transform is missing.
     void Update(const GameTimerDelta& delta) override;
     pugi::xml_node ToXmlElement() override { return {}; }
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
     std::string* GetRelatedName() { return &relatedName; }
     std::weak_ptr<Actor> GetRelatedActor() const;

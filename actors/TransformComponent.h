@@ -10,15 +10,15 @@
 class TransformComponent : public ActorComponent
 {
 public:
-    inline static const std::string Name{"TransformComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("TransformComponent");
+    inline static const std::string kName{"TransformComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("TransformComponent");
 
     void RegisterEventTypes() override {}
     // Reads Position, YawPitchRoll (degrees) and Scale. Absent values keep the current translation and
     // angles, but the scale falls back to (1, 1, 1). A malformed vector fails and changes nothing.
     bool Init(pugi::xml_node element) override;
     pugi::xml_node ToXmlElement() override { return {}; }
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
     const Mat4& GetTransform() const { return transform; }
     void SetTransform(const Mat4& newTransform);

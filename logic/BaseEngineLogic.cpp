@@ -41,7 +41,7 @@ std::string DescribeLoadFailure(const pugi::xml_parse_result& result)
 
 template <class T> void RegisterSceneNodeComponent(ActorFactory& factory)
 {
-    factory.RegisterComponent(T::Name, [] { return std::make_unique<T>(); });
+    factory.RegisterComponent(T::kName, [] { return std::make_unique<T>(); });
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST(ActorTest, SecondComponentOfAClassIsNotStored)
     actor.AddComponent(first);
     actor.AddComponent(second);
     EXPECT_EQ(actor.GetComponentsMap().size(), 1u);
-    EXPECT_EQ(actor.GetComponent(TransformComponent::Id).lock(), first);
+    EXPECT_EQ(actor.GetComponent(TransformComponent::kId).lock(), first);
     EXPECT_EQ(second.use_count(), 1);
 }
 
@@ -76,7 +76,7 @@ TEST(ActorTest, AbsentComponentIsEmptyByIdAndByName)
 {
     Actor actor(1);
     actor.AddComponent(std::make_shared<TransformComponent>());
-    EXPECT_TRUE(actor.GetComponent(EnemyComponent::Id).expired());
+    EXPECT_TRUE(actor.GetComponent(EnemyComponent::kId).expired());
     EXPECT_TRUE(actor.GetComponent("EnemyComponent").expired());
     EXPECT_FALSE(actor.GetComponent("TransformComponent").expired());
     EXPECT_EQ(LockComponent<EnemyComponent>(actor), nullptr);

@@ -161,7 +161,7 @@ TEST_F(ShadowCameraActorTest, WithoutALightTheActorIsCreatedWithoutAShadowCamera
     // It still moves with the actor without a node to mark.
     LockComponent<TransformComponent>(*actor)->SetPosition({1.0f, 0.0f, 0.0f});
     shadow->Update(GameTimerDelta{1, 1});
-    EXPECT_EQ(events.Of(EvtData_Modified_Scene_Component::kEventType, ShadowCameraComponent::Id).size(), 1u);
+    EXPECT_EQ(events.Of(EvtData_Modified_Scene_Component::kEventType, ShadowCameraComponent::kId).size(), 1u);
 }
 
 TEST_F(ShadowCameraActorTest, MovingALightActorMarksItsLightAndItsShadowCamera)
