@@ -4,15 +4,15 @@
 #include "events/EventTypeRegistry.h"
 #include "events/IEventManager.h"
 
-Actor::Actor(ActorId id) : m_id(id) {}
+Actor::Actor(ActorId id) : id(id) {}
 
 Actor::~Actor()
 {
     if (IEventManager* events = IEventManager::Get())
     {
-        events->QueueEvent(std::make_shared<EvtData_Destroy_Actor>(m_id));
+        events->QueueEvent(std::make_shared<EvtData_Destroy_Actor>(id));
     }
-    m_components.clear();
+    components.clear();
 }
 
 void Actor::RegisterEventTypes()
@@ -31,20 +31,20 @@ void Actor::AddComponent(const std::shared_ptr<ActorComponent>& component)
     {
         return;
     }
-    m_components.try_emplace(component->GetComponentId(), component);
+    components.try_emplace(component->GetComponentId(), component);
 }
 
-std::weak_ptr<ActorComponent> Actor::GetComponent(ComponentId id) const
+std::weak_ptr<ActorComponent> Actor::GetComponent(ComponentId componentId) const
 {
-    const auto found = m_components.find(id);
-    if (found == m_components.end())
+    const auto found = components.find(componentId);
+    if (found == components.end())
     {
         return {};
     }
     return found->second;
 }
 
-std::weak_ptr<ActorComponent> Actor::GetComponent(std::string_view name) const
+std::weak_ptr<ActorComponent> Actor::GetComponent(std::string_view componentName) const
 {
-    return GetComponent(ComponentIdFromName(name));
+    return GetComponent(ComponentIdFromName(componentName));
 }

@@ -24,35 +24,35 @@ public:
     // Registers EvtData_New_Actor in the event type registry, once per process.
     virtual void RegisterEventTypes();
 
-    ActorId GetId() const { return m_id; }
-    const std::string& GetName() const { return m_name; }
-    void SetName(const std::string& name) { m_name = name; }
-    const std::string& GetType() const { return m_type; }
-    void SetType(const std::string& type) { m_type = type; }
-    const std::string& GetResource() const { return m_resource; }
-    void SetResource(const std::string& resource) { m_resource = resource; }
+    ActorId GetId() const { return id; }
+    const std::string& GetName() const { return name; }
+    void SetName(const std::string& newName) { name = newName; }
+    const std::string& GetType() const { return type; }
+    void SetType(const std::string& newType) { type = newType; }
+    const std::string& GetResource() const { return resource; }
+    void SetResource(const std::string& newResource) { resource = newResource; }
 
     // Keeps the first component filed under an id: a second one with the same id is not stored.
     void AddComponent(const std::shared_ptr<ActorComponent>& component);
-    std::weak_ptr<ActorComponent> GetComponent(ComponentId id) const;
-    std::weak_ptr<ActorComponent> GetComponent(std::string_view name) const;
-    const ComponentsMap& GetComponentsMap() const { return m_components; }
+    std::weak_ptr<ActorComponent> GetComponent(ComponentId componentId) const;
+    std::weak_ptr<ActorComponent> GetComponent(std::string_view componentName) const;
+    const ComponentsMap& GetComponentsMap() const { return components; }
     // Releases every component; the engine logic does this when it destroys the actor.
-    void ClearComponents() { m_components.clear(); }
+    void ClearComponents() { components.clear(); }
 
 private:
-    std::string m_resource = "Unknown";
-    const ActorId m_id;
-    std::string m_type = "Unknown";
-    std::string m_name;
-    ComponentsMap m_components;
+    std::string resource = "Unknown";
+    const ActorId id;
+    std::string type = "Unknown";
+    std::string name;
+    ComponentsMap components;
 };
 
 // The component of class T on the actor, or empty. A component filed under a class's name is always of that
 // class (only the factory files components, always under their own name), so no run-time type check is made.
 template <class T> std::shared_ptr<T> LockComponent(const Actor& actor)
 {
-    return std::static_pointer_cast<T>(actor.GetComponent(T::Id).lock());
+    return std::static_pointer_cast<T>(actor.GetComponent(T::kId).lock());
 }
 
 template <class T> std::shared_ptr<T> LockComponent(const std::shared_ptr<Actor>& actor)

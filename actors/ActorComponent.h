@@ -35,9 +35,9 @@ public:
     }
     virtual const std::string& GetName() const = 0;
 
-    void SetOwner(const std::shared_ptr<Actor>& owner) { m_owner = owner; }
-    std::weak_ptr<Actor> GetOwner() const { return m_owner; }
+    void SetOwner(const std::shared_ptr<Actor>& newOwner) { owner = newOwner; }
+    std::weak_ptr<Actor> GetOwner() const { return owner; }
 
 private:
-    std::weak_ptr<Actor> m_owner;
+    std::weak_ptr<Actor> owner;
 };

@@ -12,7 +12,7 @@ namespace
 
 template <class T> void RegisterComponentClass(ActorFactory& factory)
 {
-    factory.RegisterComponent(T::Name, [] { return std::make_unique<T>(); });
+    factory.RegisterComponent(T::kName, [] { return std::make_unique<T>(); });
 }
 
 } // namespace
@@ -32,12 +32,12 @@ ActorFactory::ActorFactory()
 bool ActorFactory::RegisterComponent(const std::string& name, ComponentCreator creator)
 {
     const ComponentId id = ComponentIdFromName(name);
-    if (!creator || m_componentCreators.contains(id))
+    if (!creator || componentCreators.contains(id))
     {
         return false;
     }
-    m_componentCreators.emplace(id, std::move(creator));
-    m_componentNames.emplace(id, name);
+    componentCreators.emplace(id, std::move(creator));
+    componentNames.emplace(id, name);
     return true;
 }
 
@@ -54,9 +54,9 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
     {
         return nullptr;
     }
-    if (actorId == INVALID_ACTOR_ID)
+    if (actorId == kInvalidActorId)
     {
-        actorId = ++m_lastActorId;
+        actorId = ++lastActorId;
     }
 
     auto actor = std::make_shared<Actor>(actorId);
@@ -98,15 +98,15 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
 
     if (IEventManager* events = IEventManager::Get())
     {
-        events->QueueEvent(std::make_shared<EvtData_New_Actor>(actor->GetId(), NO_VIEW_ID));
+        events->QueueEvent(std::make_shared<EvtData_New_Actor>(actor->GetId(), kNoViewId));
     }
     return actor;
 }
 
 std::shared_ptr<ActorComponent> ActorFactory::CreateComponent(pugi::xml_node node)
 {
-    const auto creator = m_componentCreators.find(ComponentIdFromName(node.name()));
-    if (creator == m_componentCreators.end())
+    const auto creator = componentCreators.find(ComponentIdFromName(node.name()));
+    if (creator == componentCreators.end())
     {
         return nullptr;
     }

@@ -36,10 +36,10 @@ public:
     // False, and nothing changes, when a class is already registered under the name's id.
     bool RegisterComponent(const std::string& name, ComponentCreator creator);
 
-    ActorId GetLastActorId() const { return m_lastActorId; }
+    ActorId GetLastActorId() const { return lastActorId; }
 
 private:
-    ActorId m_lastActorId = 0;
-    std::unordered_map<ComponentId, ComponentCreator> m_componentCreators;
-    std::unordered_map<ComponentId, std::string> m_componentNames;
+    ActorId lastActorId = 0;
+    std::unordered_map<ComponentId, ComponentCreator> componentCreators;
+    std::unordered_map<ComponentId, std::string> componentNames;
 };

@@ -8,8 +8,8 @@
 
 bool EnemyComponent::Init(pugi::xml_node element)
 {
-    ReadXmlText(element, "EnemyTarget", m_targetName);
-    ReadXmlNumber(element, "EnemyForce", m_force);
+    ReadXmlText(element, "EnemyTarget", targetName);
+    ReadXmlNumber(element, "EnemyForce", force);
     return true;
 }
 
@@ -21,23 +21,23 @@ void EnemyComponent::Update(const GameTimerDelta& delta)
     {
         return;
     }
-    const std::shared_ptr<Actor> target = logic->GetActorByName(m_targetName).lock();
+    const std::shared_ptr<Actor> target = logic->GetActorByName(targetName).lock();
     if (!target)
     {
         return;
     }
-    const std::shared_ptr<Actor> owner = GetOwner().lock();
-    const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(owner);
+    const std::shared_ptr<Actor> ownerActor = GetOwner().lock();
+    const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(ownerActor);
     const std::shared_ptr<TransformComponent> targetTransform = LockComponent<TransformComponent>(target);
     if (!transform || !targetTransform)
     {
         return;
     }
     const Vec3 direction = Normalize3(targetTransform->GetPosition() - transform->GetPosition());
-    if (const std::shared_ptr<ParticleComponent> particle = LockComponent<ParticleComponent>(owner))
+    if (const std::shared_ptr<ParticleComponent> particle = LockComponent<ParticleComponent>(ownerActor))
     {
         ParticleState& state = *particle->GetParticle();
-        state.forceAccumulator = direction * m_force;
+        state.forceAccumulator = direction * force;
         state.Integrate(duration);
         return;
     }

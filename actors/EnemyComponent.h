@@ -9,8 +9,8 @@
 class EnemyComponent : public ActorComponent
 {
 public:
-    inline static const std::string Name{"EnemyComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("EnemyComponent");
+    inline static const std::string kName{"EnemyComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("EnemyComponent");
 
     void RegisterEventTypes() override {}
     // Reads EnemyTarget and EnemyForce; always succeeds.
@@ -19,12 +19,12 @@ public:
     // missing.
     void Update(const GameTimerDelta& delta) override;
     pugi::xml_node ToXmlElement() override { return {}; }
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
-    const std::string& GetTargetName() const { return m_targetName; }
-    float GetForce() const { return m_force; }
+    const std::string& GetTargetName() const { return targetName; }
+    float GetForce() const { return force; }
 
 private:
-    std::string m_targetName = "NoTarget";
-    float m_force = 100.0f;
+    std::string targetName = "NoTarget";
+    float force = 100.0f;
 };

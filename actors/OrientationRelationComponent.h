@@ -13,8 +13,8 @@ class TransformComponent;
 class OrientationRelationComponent : public ActorComponent
 {
 public:
-    inline static const std::string Name{"OrientationRelationComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("OrientationRelationComponent");
+    inline static const std::string kName{"OrientationRelationComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("OrientationRelationComponent");
     // Below this travel per tick the heading is kept rather than turned along the motion.
     static constexpr float kMinimumTravel = 0.0005f;
 
@@ -25,16 +25,16 @@ public:
     // transform is missing.
     void Update(const GameTimerDelta& delta) override;
     pugi::xml_node ToXmlElement() override { return {}; }
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
-    std::string* GetRelatedName() { return &m_relatedName; }
+    std::string* GetRelatedName() { return &relatedName; }
     std::weak_ptr<Actor> GetRelatedActor() const;
-    Vec4* GetForwardPtr() { return &m_forward; }
-    Vec4* GetUpPtr() { return &m_up; }
-    Vec4* GetRightPtr() { return &m_right; }
-    Vec4 GetForward() const { return m_forward; }
-    Vec4 GetUp() const { return m_up; }
-    Vec4 GetRight() const { return m_right; }
+    Vec4* GetForwardPtr() { return &forward; }
+    Vec4* GetUpPtr() { return &up; }
+    Vec4* GetRightPtr() { return &right; }
+    Vec4 GetForward() const { return forward; }
+    Vec4 GetUp() const { return up; }
+    Vec4 GetRight() const { return right; }
     // Rows right, up, forward, (0, 0, 0, 1).
     Mat4 GetOrientation() const;
     // Turns right and forward about the up axis by angle degrees.
@@ -43,9 +43,9 @@ public:
 private:
     void WriteTransform(TransformComponent& transform) const;
 
-    std::string m_relatedName = "NoRelation";
-    Vec4 m_forward{0.0f, 0.0f, 0.0f, 0.0f};
-    Vec4 m_right{0.0f, 0.0f, 0.0f, 0.0f};
-    Vec4 m_up{0.0f, 0.0f, 0.0f, 0.0f};
-    bool m_firstUpdate = true;
+    std::string relatedName = "NoRelation";
+    Vec4 forward{0.0f, 0.0f, 0.0f, 0.0f};
+    Vec4 right{0.0f, 0.0f, 0.0f, 0.0f};
+    Vec4 up{0.0f, 0.0f, 0.0f, 0.0f};
+    bool firstUpdate = true;
 };

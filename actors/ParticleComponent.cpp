@@ -13,22 +13,22 @@
 
 ParticleComponent::~ParticleComponent()
 {
-    if (const std::shared_ptr<IParticleSystem> physics = m_physics.lock())
+    if (const std::shared_ptr<IParticleSystem> particleSystem = physics.lock())
     {
-        physics->RemoveParticle(&m_particle);
+        particleSystem->RemoveParticle(&particle);
     }
 }
 
 bool ParticleComponent::Init(pugi::xml_node element)
 {
     const std::shared_ptr<IEngineLogic> logic = IEngineLogic::GetCurrent();
-    const std::shared_ptr<IParticleSystem> physics = logic ? logic->GetPhysics() : nullptr;
-    if (!physics)
+    const std::shared_ptr<IParticleSystem> particleSystem = logic ? logic->GetPhysics() : nullptr;
+    if (!particleSystem)
     {
         return false;
     }
 
-    ParticleState read = m_particle;
+    ParticleState read = particle;
     read.velocity = {0.0f, 0.0f, 0.0f};
     read.acceleration = {0.0f, 0.0f, 0.0f};
     if (ReadXmlVector(element, "Velocity", read.velocity) == XmlValue::Malformed ||
@@ -57,24 +57,25 @@ bool ParticleComponent::Init(pugi::xml_node element)
         read.SetAwake(true);
     }
 
-    m_particle = read;
-    m_physics = physics;
+    particle = read;
+    physics = particleSystem;
     return true;
 }
 
 void ParticleComponent::PostInit()
 {
-    const std::shared_ptr<Actor> owner = GetOwner().lock();
-    if (!owner)
+    const std::shared_ptr<Actor> ownerActor = GetOwner().lock();
+    if (!ownerActor)
     {
         return;
     }
-    if (const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(*owner))
+    if (const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(*ownerActor))
     {
-        m_particle.position = transform->GetPosition();
+        particle.position = transform->GetPosition();
     }
     if (IEventManager* events = IEventManager::Get())
     {
-        events->TriggerEvent(std::make_shared<EvtData_New_Particle_Component>(owner->GetId(), &m_particle));
+        events->TriggerEvent(
+            std::make_shared<EvtData_New_Particle_Component>(ownerActor->GetId(), &particle));
     }
 }

@@ -13,8 +13,8 @@ class IParticleSystem;
 class ParticleComponent : public ActorComponent
 {
 public:
-    inline static const std::string Name{"ParticleComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("ParticleComponent");
+    inline static const std::string kName{"ParticleComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("ParticleComponent");
 
     ~ParticleComponent() override;
 
@@ -25,11 +25,11 @@ public:
     // Starts the particle at the actor's position and announces its state.
     void PostInit() override;
     pugi::xml_node ToXmlElement() override { return {}; }
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
-    ParticleState* GetParticle() { return &m_particle; }
+    ParticleState* GetParticle() { return &particle; }
 
 private:
-    ParticleState m_particle;
-    std::weak_ptr<IParticleSystem> m_physics;
+    ParticleState particle;
+    std::weak_ptr<IParticleSystem> physics;
 };

@@ -9,35 +9,35 @@ bool TransformComponent::Init(pugi::xml_node element)
 {
     Vec3 position = GetPosition();
     Vec3 angles = GetYawPitchRoll();
-    Vec3 scale{1.0f, 1.0f, 1.0f};
+    Vec3 xmlScale{1.0f, 1.0f, 1.0f};
     if (ReadXmlVector(element, "Position", position) == XmlValue::Malformed ||
         ReadXmlAngleVector(element, "YawPitchRoll", angles) == XmlValue::Malformed ||
-        ReadXmlVector(element, "Scale", scale) == XmlValue::Malformed)
+        ReadXmlVector(element, "Scale", xmlScale) == XmlValue::Malformed)
     {
         return false;
     }
-    m_scale = ToVec4(scale, 1.0f);
+    scale = ToVec4(xmlScale, 1.0f);
     const Quat rotation = QuaternionRotationRollPitchYaw(angles.y, angles.x, angles.z);
-    m_transform = MatrixRotationQuaternion(rotation) * MatrixTranslation(position);
-    ++m_changeCount;
+    transform = MatrixRotationQuaternion(rotation) * MatrixTranslation(position);
+    ++changeCount;
     return true;
 }
 
-void TransformComponent::SetTransform(const Mat4& transform)
+void TransformComponent::SetTransform(const Mat4& newTransform)
 {
-    m_transform = transform;
-    ++m_changeCount;
+    transform = newTransform;
+    ++changeCount;
 }
 
 void TransformComponent::SetPosition(const Vec3& position)
 {
-    m_transform.r[3] = ToVec4(position, 1.0f);
-    ++m_changeCount;
+    transform.r[3] = ToVec4(position, 1.0f);
+    ++changeCount;
 }
 
 Vec3 TransformComponent::GetYawPitchRoll() const
 {
-    const Mat4& m = m_transform;
+    const Mat4& m = transform;
     const float sinPitch = std::clamp(-m(2, 1), -1.0f, 1.0f);
     const float pitch = std::asin(sinPitch);
     const float yaw = std::atan2(m(2, 0), m(2, 2));

@@ -22,7 +22,7 @@ Application* Application::Get()
     return g_application;
 }
 
-Application::Application(HINSTANCE moduleInstance) : m_moduleInstance(moduleInstance)
+Application::Application(HINSTANCE moduleInstance) : moduleInstance(moduleInstance)
 {
     g_application = this;
 }
@@ -30,12 +30,12 @@ Application::Application(HINSTANCE moduleInstance) : m_moduleInstance(moduleInst
 Application::~Application()
 {
     ClearWindowRegistry();
-    m_eventManager.reset();
+    eventManager.reset();
     if (g_application == this)
         g_application = nullptr;
 }
 
-bool Application::Init(const ApplicationOptions& options)
+bool Application::Init(const ApplicationOptions& newOptions)
 {
     SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -47,10 +47,10 @@ bool Application::Init(const ApplicationOptions& options)
         throw std::runtime_error(message);
     }
 
-    m_timer.Start();
-    m_options = options;
+    timer.Start();
+    options = newOptions;
 
-    m_eventManager = std::make_unique<EventManager>("Tessarine Event Mgr", true);
+    eventManager = std::make_unique<EventManager>("Tessarine Event Mgr", true);
 
     RegisterEventTypes();
     RegisterListeners();
@@ -70,7 +70,7 @@ bool Application::Run(const WindowSource& currentWindow)
     }
     // Frames come from paint messages, which keep coming while the window is registered and visible;
     // once they stop the queue runs empty and the loop ends. The quit message ends it earlier.
-    m_exitCode = 0;
+    exitCode = 0;
     for (;;)
     {
         const std::shared_ptr<WindowSurface> window = currentWindow();
@@ -78,7 +78,7 @@ bool Application::Run(const WindowSource& currentWindow)
             break;
         if (!window->PumpMessage())
         {
-            m_exitCode = window->GetQuitCode().value_or(0);
+            exitCode = window->GetQuitCode().value_or(0);
             break;
         }
     }
@@ -101,11 +101,11 @@ void Application::RegisterListeners()
 
 void Application::OnPaint(IEventDataPtr)
 {
-    m_timer.Tick();
+    timer.Tick();
     if (IEventManager* manager = IEventManager::Get())
-        manager->TriggerEvent(std::make_shared<EvtData_Update_Tick>(m_timer));
-    if (m_frameRenderer)
-        m_frameRenderer();
+        manager->TriggerEvent(std::make_shared<EvtData_Update_Tick>(timer));
+    if (frameRenderer)
+        frameRenderer();
 }
 
 void Application::OnWindowClose(IEventDataPtr)

@@ -32,16 +32,16 @@ public:
     virtual ~Application();
 
     // Starts the timer, copies the options and creates the global event manager "Tessarine Event Mgr".
-    bool Init(const ApplicationOptions& options);
+    bool Init(const ApplicationOptions& newOptions);
 
     // Shows the window, brings it to the front with the keyboard focus, then pumps one message per
     // turn until the queue is empty or holds the quit message. Always true.
     bool Run(const WindowSource& currentWindow);
     // The exit code of the quit message the loop ended on; 0 when the loop ended on an empty queue.
-    int GetExitCode() const { return m_exitCode; }
+    int GetExitCode() const { return exitCode; }
 
     // The frame every paint message renders after the update tick.
-    void SetFrameRenderer(FrameRenderer renderer) { m_frameRenderer = std::move(renderer); }
+    void SetFrameRenderer(FrameRenderer renderer) { frameRenderer = std::move(renderer); }
 
     virtual void RegisterEventTypes();
     virtual void RegisterListeners();
@@ -49,18 +49,18 @@ public:
     void OnPaint(IEventDataPtr event);
     void OnWindowClose(IEventDataPtr event);
 
-    HINSTANCE GetModuleInstance() const { return m_moduleInstance; }
-    FrameTimer& GetTimer() { return m_timer; }
-    const ApplicationOptions& GetOptions() const { return m_options; }
+    HINSTANCE GetModuleInstance() const { return moduleInstance; }
+    FrameTimer& GetTimer() { return timer; }
+    const ApplicationOptions& GetOptions() const { return options; }
 
     // The published application; null before the entry point creates it and after it is destroyed.
     static Application* Get();
 
 private:
-    HINSTANCE m_moduleInstance;
-    FrameTimer m_timer;
-    std::unique_ptr<EventManager> m_eventManager;
-    ApplicationOptions m_options;
-    FrameRenderer m_frameRenderer;
-    int m_exitCode = 0;
+    HINSTANCE moduleInstance;
+    FrameTimer timer;
+    std::unique_ptr<EventManager> eventManager;
+    ApplicationOptions options;
+    FrameRenderer frameRenderer;
+    int exitCode = 0;
 };

@@ -18,19 +18,19 @@ public:
     void Start();
     void Tick();
 
-    int64_t GetCurrent() const { return m_current; }
-    int64_t GetBase() const { return m_base; }
-    int64_t GetPaused() const { return m_paused; }
-    bool IsStopped() const { return m_stopped; }
+    int64_t GetCurrent() const { return current; }
+    int64_t GetBase() const { return base; }
+    int64_t GetPaused() const { return paused; }
+    bool IsStopped() const { return stopped; }
 
 private:
     int64_t Now() const;
 
-    int64_t m_current = 0;
-    int64_t m_base = 0;
-    int64_t m_paused = 0;
-    int64_t m_stop = 0;
-    int64_t m_previous = 0;
-    bool m_stopped = false;
-    Clock m_clock;
+    int64_t current = 0;
+    int64_t base = 0;
+    int64_t paused = 0;
+    int64_t stop = 0;
+    int64_t previous = 0;
+    bool stopped = false;
+    Clock clock;
 };

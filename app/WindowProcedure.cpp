@@ -55,15 +55,15 @@ int32_t ButtonOf(UINT message)
     {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-        return MOUSE_BUTTON_LEFT;
+        return kMouseButtonLeft;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-        return MOUSE_BUTTON_RIGHT;
+        return kMouseButtonRight;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-        return MOUSE_BUTTON_MIDDLE;
+        return kMouseButtonMiddle;
     default:
-        return MOUSE_BUTTON_OTHER;
+        return kMouseButtonOther;
     }
 }
 
@@ -91,11 +91,11 @@ LRESULT OnDestroy(WindowSurface&, HWND window, WPARAM, LPARAM)
 
 LRESULT OnSize(WindowSurface& surface, HWND, WPARAM wParam, LPARAM lParam)
 {
-    int32_t state = SIZE_STATE_RESTORED;
+    int32_t state = kSizeStateRestored;
     if (wParam == SIZE_MINIMIZED)
-        state = SIZE_STATE_MINIMIZED;
+        state = kSizeStateMinimized;
     else if (wParam == SIZE_MAXIMIZED)
-        state = SIZE_STATE_MAXIMIZED;
+        state = kSizeStateMaximized;
     surface.OnSize(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), state);
     return 0;
 }

@@ -34,9 +34,9 @@ int Centre(int screen, int window)
 
 WindowSurface::~WindowSurface()
 {
-    if (m_hwnd != 0)
-        DestroyWindow(m_hwnd);
-    if (UnregisterClassW(m_windowClassName.c_str(), m_moduleInstance))
+    if (hwnd != 0)
+        DestroyWindow(hwnd);
+    if (UnregisterClassW(windowClassName.c_str(), moduleInstance))
         g_classRegistered = false;
 }
 
@@ -47,46 +47,46 @@ void WindowSurface::OnDpiChanged(float scale)
 
 void WindowSurface::OnClose(int32_t flag)
 {
-    Trigger(std::make_shared<EvtData_Window_Close>(flag, m_hwnd));
+    Trigger(std::make_shared<EvtData_Window_Close>(flag, hwnd));
 }
 
-void WindowSurface::OnSize(int32_t width, int32_t height, int32_t sizeState)
+void WindowSurface::OnSize(int32_t newWidth, int32_t newHeight, int32_t sizeState)
 {
-    m_width = width;
-    m_height = height;
-    if ((m_minimized || m_maximized) && sizeState == SIZE_STATE_RESTORED)
+    width = newWidth;
+    height = newHeight;
+    if ((minimized || maximized) && sizeState == kSizeStateRestored)
     {
-        m_minimized = false;
-        m_maximized = false;
-        Trigger(std::make_shared<EvtData_Resize_Window>(width, height, SIZE_STATE_RESTORED));
+        minimized = false;
+        maximized = false;
+        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, kSizeStateRestored));
     }
-    if (!m_minimized && sizeState == SIZE_STATE_MINIMIZED)
+    if (!minimized && sizeState == kSizeStateMinimized)
     {
-        m_minimized = true;
-        m_maximized = false;
-        Trigger(std::make_shared<EvtData_Resize_Window>(width, height, SIZE_STATE_MINIMIZED));
+        minimized = true;
+        maximized = false;
+        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, kSizeStateMinimized));
     }
-    if (!m_maximized && sizeState == SIZE_STATE_MAXIMIZED)
+    if (!maximized && sizeState == kSizeStateMaximized)
     {
-        m_minimized = false;
-        m_maximized = true;
-        Trigger(std::make_shared<EvtData_Resize_Window>(width, height, SIZE_STATE_MAXIMIZED));
+        minimized = false;
+        maximized = true;
+        Trigger(std::make_shared<EvtData_Resize_Window>(newWidth, newHeight, kSizeStateMaximized));
     }
 }
 
-void WindowSurface::OnMinimizeWindow(int32_t width, int32_t height, int32_t sizeState)
+void WindowSurface::OnMinimizeWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState)
 {
-    Trigger(std::make_shared<EvtData_Minimize_Window>(width, height, sizeState));
+    Trigger(std::make_shared<EvtData_Minimize_Window>(newWidth, newHeight, sizeState));
 }
 
-void WindowSurface::OnMaximizeWindow(int32_t width, int32_t height, int32_t sizeState)
+void WindowSurface::OnMaximizeWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState)
 {
-    Trigger(std::make_shared<EvtData_Maximize_Window>(width, height, sizeState));
+    Trigger(std::make_shared<EvtData_Maximize_Window>(newWidth, newHeight, sizeState));
 }
 
-void WindowSurface::OnRestoreWindow(int32_t width, int32_t height, int32_t sizeState)
+void WindowSurface::OnRestoreWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState)
 {
-    Trigger(std::make_shared<EvtData_Restore_Window>(width, height, sizeState));
+    Trigger(std::make_shared<EvtData_Restore_Window>(newWidth, newHeight, sizeState));
 }
 
 void WindowSurface::OnKeyPressed(const KeyEventArgs& args)
@@ -101,10 +101,10 @@ void WindowSurface::OnKeyReleased(const KeyEventArgs& args)
 
 void WindowSurface::OnMouseMotion(MouseMotionEventArgs args)
 {
-    args.relativeX = args.x - m_lastMouseX;
-    args.relativeY = args.y - m_lastMouseY;
-    m_lastMouseX = args.x;
-    m_lastMouseY = args.y;
+    args.relativeX = args.x - lastMouseX;
+    args.relativeY = args.y - lastMouseY;
+    lastMouseX = args.x;
+    lastMouseY = args.y;
     Trigger(std::make_shared<EvtData_Mouse_Motion>(args));
 }
 
@@ -125,12 +125,12 @@ void WindowSurface::OnMouseWheel(const MouseWheelEventArgs& args)
 
 bool WindowSurface::Create(const WindowDescription& description)
 {
-    m_moduleInstance = description.moduleInstance;
-    m_windowClassName = description.wideWindowClassName;
-    m_title = description.wideTitle;
-    m_width = description.width;
-    m_height = description.height;
-    m_fullScreen = description.options.FullScreen;
+    moduleInstance = description.moduleInstance;
+    windowClassName = description.wideWindowClassName;
+    title = description.wideTitle;
+    width = description.width;
+    height = description.height;
+    fullScreen = description.options.FullScreen;
 
     if (!g_classRegistered)
     {
@@ -138,12 +138,12 @@ bool WindowSurface::Create(const WindowDescription& description)
         windowClass.cbSize = sizeof(WNDCLASSEXW);
         windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
         windowClass.lpfnWndProc = WindowProcedure;
-        windowClass.hInstance = m_moduleInstance;
-        windowClass.hIcon = LoadIconW(m_moduleInstance, nullptr);
-        windowClass.hIconSm = LoadIconW(m_moduleInstance, nullptr);
+        windowClass.hInstance = moduleInstance;
+        windowClass.hIcon = LoadIconW(moduleInstance, nullptr);
+        windowClass.hIconSm = LoadIconW(moduleInstance, nullptr);
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = BrushFromColorIndex(COLOR_WINDOW + 1);
-        windowClass.lpszClassName = m_windowClassName.c_str();
+        windowClass.lpszClassName = windowClassName.c_str();
         g_classRegistered = RegisterClassExW(&windowClass) != 0;
     }
 
@@ -152,36 +152,36 @@ bool WindowSurface::Create(const WindowDescription& description)
 
     if (description.windowed)
     {
-        RECT rect{0, 0, m_width, m_height};
+        RECT rect{0, 0, width, height};
         AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-        const int width = rect.right - rect.left;
-        const int height = rect.bottom - rect.top;
-        m_hwnd = CreateWindowExW(0, m_windowClassName.c_str(), m_windowClassName.c_str(), WS_OVERLAPPEDWINDOW,
-                                 Centre(screenWidth, width), Centre(screenHeight, height), width, height, 0,
-                                 nullptr, m_moduleInstance, nullptr);
+        const int windowWidth = rect.right - rect.left;
+        const int windowHeight = rect.bottom - rect.top;
+        hwnd = CreateWindowExW(0, windowClassName.c_str(), windowClassName.c_str(), WS_OVERLAPPEDWINDOW,
+                               Centre(screenWidth, windowWidth), Centre(screenHeight, windowHeight),
+                               windowWidth, windowHeight, 0, nullptr, moduleInstance, nullptr);
     }
     else
     {
         DEVMODEW mode{};
         mode.dmSize = sizeof(mode);
-        mode.dmPelsWidth = static_cast<DWORD>(m_width);
-        mode.dmPelsHeight = static_cast<DWORD>(m_height);
+        mode.dmPelsWidth = static_cast<DWORD>(width);
+        mode.dmPelsHeight = static_cast<DWORD>(height);
         mode.dmBitsPerPel = 32;
         mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
         ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN);
-        m_hwnd = CreateWindowExW(WS_EX_APPWINDOW, m_windowClassName.c_str(), m_windowClassName.c_str(),
-                                 WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, m_width, m_height, 0,
-                                 nullptr, m_moduleInstance, nullptr);
+        hwnd = CreateWindowExW(WS_EX_APPWINDOW, windowClassName.c_str(), windowClassName.c_str(),
+                               WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width, height, 0, nullptr,
+                               moduleInstance, nullptr);
     }
     // A full-screen window that could not be created is as fatal as a windowed one: without a
     // window there is nothing to render into.
-    if (m_hwnd == 0)
+    if (hwnd == 0)
     {
         MessageBoxW(0, L"Could not create the render window.", L"Error", MB_OK | MB_ICONERROR);
         return false;
     }
 
-    m_dpiScale = static_cast<float>(GetDpiForWindow(m_hwnd)) / 96.0f;
+    dpiScale = static_cast<float>(GetDpiForWindow(hwnd)) / 96.0f;
     RegisterEventTypes();
     return true;
 }
@@ -211,14 +211,14 @@ void WindowSurface::OnOSMessage(HWND window, UINT message, WPARAM wParam, LPARAM
 
 bool WindowSurface::PumpMessage()
 {
-    m_quitCode.reset();
+    quitCode.reset();
     MSG msg{};
     // No window filter: the quit message belongs to the thread, and a filtered peek never sees it.
     if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
         return false;
     if (msg.message == WM_QUIT)
     {
-        m_quitCode = static_cast<int>(msg.wParam);
+        quitCode = static_cast<int>(msg.wParam);
         return false;
     }
     TranslateMessage(&msg);

@@ -25,10 +25,10 @@ public:
     virtual void OnClose(int32_t flag);
     // Raises EvtData_Resize_Window only when the window moves into or out of the minimised or
     // maximised state; a restored window changing size raises nothing.
-    virtual void OnSize(int32_t width, int32_t height, int32_t sizeState);
-    virtual void OnMinimizeWindow(int32_t width, int32_t height, int32_t sizeState);
-    virtual void OnMaximizeWindow(int32_t width, int32_t height, int32_t sizeState);
-    virtual void OnRestoreWindow(int32_t width, int32_t height, int32_t sizeState);
+    virtual void OnSize(int32_t newWidth, int32_t newHeight, int32_t sizeState);
+    virtual void OnMinimizeWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState);
+    virtual void OnMaximizeWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState);
+    virtual void OnRestoreWindow(int32_t newWidth, int32_t newHeight, int32_t sizeState);
     virtual void OnKeyPressed(const KeyEventArgs& args);
     virtual void OnKeyReleased(const KeyEventArgs& args);
     // Fills the relative motion from the previous position of this window.
@@ -45,33 +45,33 @@ public:
     // the main loop then ends.
     virtual bool PumpMessage();
     // The exit code of the quit message when the latest pump took it; empty otherwise.
-    std::optional<int> GetQuitCode() const { return m_quitCode; }
+    std::optional<int> GetQuitCode() const { return quitCode; }
 
-    HWND GetHwnd() const override { return m_hwnd; }
-    HINSTANCE GetModuleInstance() const { return m_moduleInstance; }
-    const std::wstring& GetWindowClassName() const { return m_windowClassName; }
-    const std::wstring& GetTitle() const { return m_title; }
-    int32_t GetWidth() const { return m_width; }
-    int32_t GetHeight() const { return m_height; }
-    float GetDpiScale() const { return m_dpiScale; }
-    bool IsFullScreen() const { return m_fullScreen; }
-    bool IsMinimized() const { return m_minimized; }
-    bool IsMaximized() const { return m_maximized; }
+    HWND GetHwnd() const override { return hwnd; }
+    HINSTANCE GetModuleInstance() const { return moduleInstance; }
+    const std::wstring& GetWindowClassName() const { return windowClassName; }
+    const std::wstring& GetTitle() const { return title; }
+    int32_t GetWidth() const { return width; }
+    int32_t GetHeight() const { return height; }
+    float GetDpiScale() const { return dpiScale; }
+    bool IsFullScreen() const { return fullScreen; }
+    bool IsMinimized() const { return minimized; }
+    bool IsMaximized() const { return maximized; }
 
 private:
-    HWND m_hwnd = 0;
-    HINSTANCE m_moduleInstance = nullptr;
-    std::wstring m_windowClassName;
-    std::wstring m_title;
-    int32_t m_width = 1;
-    int32_t m_height = 1;
-    int32_t m_lastMouseX = 0;
-    int32_t m_lastMouseY = 0;
-    float m_dpiScale = 1.0f;
-    bool m_fullScreen = false;
-    bool m_minimized = false;
-    bool m_maximized = false;
-    std::optional<int> m_quitCode;
+    HWND hwnd = 0;
+    HINSTANCE moduleInstance = nullptr;
+    std::wstring windowClassName;
+    std::wstring title;
+    int32_t width = 1;
+    int32_t height = 1;
+    int32_t lastMouseX = 0;
+    int32_t lastMouseY = 0;
+    float dpiScale = 1.0f;
+    bool fullScreen = false;
+    bool minimized = false;
+    bool maximized = false;
+    std::optional<int> quitCode;
 };
 
 // Creates the window and registers the surface in the window registry under its handle and title;

@@ -86,10 +86,10 @@ GraphicsPipelineState::BuildDesc(ID3D12RootSignature* d3d12RootSignature) const
         desc.DepthStencilState = pixel->GetDepthStencilDesc();
 
         const auto& formats = pixel->GetRenderTargetFormats();
-        const bool hasDepth = formats.count(PixelShader::DepthStencilIndex) != 0;
+        const bool hasDepth = formats.count(PixelShader::kDepthStencilIndex) != 0;
         desc.NumRenderTargets = static_cast<UINT>(formats.size()) - (hasDepth ? 1 : 0);
         // The depth-stencil format is required, as the lookup's exception says.
-        desc.DSVFormat = formats.at(PixelShader::DepthStencilIndex);
+        desc.DSVFormat = formats.at(PixelShader::kDepthStencilIndex);
         for (uint32_t k = 0; k < 8; ++k)
         {
             const auto it = formats.find(k);

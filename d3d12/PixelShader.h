@@ -9,13 +9,13 @@ class PixelShader : public Shader
 {
 public:
     // Attachment index of the depth-stencil format, as in RenderTarget.
-    static constexpr uint32_t DepthStencilIndex = 8;
+    static constexpr uint32_t kDepthStencilIndex = 8;
 
     PixelShader(Microsoft::WRL::ComPtr<ID3DBlob> blob, const std::string& entryPoint,
                 const std::string& fileName, bool depthOnly = false);
 
     void SetRenderTargetFormats(const D3D12_RT_FORMAT_ARRAY& formats);
-    void SetDepthStencilFormat(DXGI_FORMAT format) { renderTargetFormats[DepthStencilIndex] = format; }
+    void SetDepthStencilFormat(DXGI_FORMAT format) { renderTargetFormats[kDepthStencilIndex] = format; }
     const std::unordered_map<uint32_t, DXGI_FORMAT>& GetRenderTargetFormats() const
     {
         return renderTargetFormats;

@@ -7,10 +7,10 @@
 // One shader register a root parameter covers. Kinds are bits so that a set of kinds fits a byte.
 struct RootBinding
 {
-    static constexpr uint8_t ShaderResource = 1;  // 't' registers
-    static constexpr uint8_t ConstantBuffer = 2;  // 'b' registers, root constants included
-    static constexpr uint8_t UnorderedAccess = 4; // 'u' registers
-    static constexpr uint8_t Sampler = 8;         // 's' registers
+    static constexpr uint8_t kShaderResource = 1;  // 't' registers
+    static constexpr uint8_t kConstantBuffer = 2;  // 'b' registers, root constants included
+    static constexpr uint8_t kUnorderedAccess = 4; // 'u' registers
+    static constexpr uint8_t kSampler = 8;         // 's' registers
 
     uint16_t shaderRegister = 0;
     uint16_t registerSpace = 0;

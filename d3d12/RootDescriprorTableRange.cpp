@@ -5,13 +5,13 @@ uint8_t RootDescriprorTableRange::KindOf(D3D12_DESCRIPTOR_RANGE_TYPE type)
     switch (type)
     {
     case D3D12_DESCRIPTOR_RANGE_TYPE_SRV:
-        return RootBinding::ShaderResource;
+        return RootBinding::kShaderResource;
     case D3D12_DESCRIPTOR_RANGE_TYPE_UAV:
-        return RootBinding::UnorderedAccess;
+        return RootBinding::kUnorderedAccess;
     case D3D12_DESCRIPTOR_RANGE_TYPE_CBV:
-        return RootBinding::ConstantBuffer;
+        return RootBinding::kConstantBuffer;
     case D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER:
-        return RootBinding::Sampler;
+        return RootBinding::kSampler;
     }
     return 0;
 }

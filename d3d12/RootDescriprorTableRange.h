@@ -29,7 +29,7 @@ class CBDescriptorTableRange : public RootDescriprorTableRange
 {
 public:
     explicit CBDescriptorTableRange(const D3D12_DESCRIPTOR_RANGE1& range)
-        : RootDescriprorTableRange(range, RootBinding::ConstantBuffer)
+        : RootDescriprorTableRange(range, RootBinding::kConstantBuffer)
     {
     }
 };
@@ -38,7 +38,7 @@ class SRDescriptorTableRange : public RootDescriprorTableRange
 {
 public:
     explicit SRDescriptorTableRange(const D3D12_DESCRIPTOR_RANGE1& range)
-        : RootDescriprorTableRange(range, RootBinding::ShaderResource)
+        : RootDescriprorTableRange(range, RootBinding::kShaderResource)
     {
     }
 };
@@ -47,7 +47,7 @@ class UADescriptorTableRange : public RootDescriprorTableRange
 {
 public:
     explicit UADescriptorTableRange(const D3D12_DESCRIPTOR_RANGE1& range)
-        : RootDescriprorTableRange(range, RootBinding::UnorderedAccess)
+        : RootDescriprorTableRange(range, RootBinding::kUnorderedAccess)
     {
     }
 };
@@ -56,7 +56,7 @@ class SamplerDescriptorTableRange : public RootDescriprorTableRange
 {
 public:
     explicit SamplerDescriptorTableRange(const D3D12_DESCRIPTOR_RANGE1& range)
-        : RootDescriprorTableRange(range, RootBinding::Sampler)
+        : RootDescriprorTableRange(range, RootBinding::kSampler)
     {
     }
 };

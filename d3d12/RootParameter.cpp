@@ -5,20 +5,20 @@ RootConstantsParameter::RootConstantsParameter(const D3D12_ROOT_PARAMETER1& para
 {
     bindings.push_back({static_cast<uint16_t>(parameter.Constants.ShaderRegister),
                         static_cast<uint16_t>(parameter.Constants.RegisterSpace),
-                        RootBinding::ConstantBuffer});
+                        RootBinding::kConstantBuffer});
 }
 
 RootDescriptorParameter::RootDescriptorParameter(const D3D12_ROOT_PARAMETER1& parameter)
     : RootParameter(parameter)
 {
-    uint8_t kind = RootBinding::ConstantBuffer;
+    uint8_t kind = RootBinding::kConstantBuffer;
     if (parameter.ParameterType == D3D12_ROOT_PARAMETER_TYPE_SRV)
     {
-        kind = RootBinding::ShaderResource;
+        kind = RootBinding::kShaderResource;
     }
     else if (parameter.ParameterType == D3D12_ROOT_PARAMETER_TYPE_UAV)
     {
-        kind = RootBinding::UnorderedAccess;
+        kind = RootBinding::kUnorderedAccess;
     }
     bindings.push_back({static_cast<uint16_t>(parameter.Descriptor.ShaderRegister),
                         static_cast<uint16_t>(parameter.Descriptor.RegisterSpace), kind});

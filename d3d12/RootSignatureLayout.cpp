@@ -45,7 +45,7 @@ std::unique_ptr<RootDescriprorTableRange> MakeRange(const D3D12_DESCRIPTOR_RANGE
 void RootSignatureLayout::SetRootSignatureDesc(const D3D12_ROOT_SIGNATURE_DESC1& desc)
 {
     Clear();
-    if (desc.NumParameters > MaxRootParameters)
+    if (desc.NumParameters > kMaxRootParameters)
     {
         throw std::length_error("A root signature holds at most 32 parameters.");
     }
@@ -149,7 +149,7 @@ uint32_t RootSignatureLayout::GetDescriptorTableBitMask(D3D12_DESCRIPTOR_HEAP_TY
 
 uint32_t RootSignatureLayout::GetNumDescriptors(uint32_t rootIndex) const
 {
-    return rootIndex < MaxRootParameters ? numDescriptorsPerTable[rootIndex] : 0;
+    return rootIndex < kMaxRootParameters ? numDescriptorsPerTable[rootIndex] : 0;
 }
 
 int32_t RootSignatureLayout::FindParameter(const RootBinding& binding) const

@@ -19,14 +19,14 @@ class RootSignatureLayout
 {
 public:
     // Masks and per-table counts have one entry per parameter index.
-    static constexpr uint32_t MaxRootParameters = 32;
+    static constexpr uint32_t kMaxRootParameters = 32;
 
     RootSignatureLayout() = default;
     RootSignatureLayout(const RootSignatureLayout&) = delete;
     RootSignatureLayout& operator=(const RootSignatureLayout&) = delete;
 
     // Reads the 1.1 layout of the description (the version field is not examined). Throws
-    // std::length_error above MaxRootParameters parameters and std::invalid_argument for
+    // std::length_error above kMaxRootParameters parameters and std::invalid_argument for
     // unbounded descriptor ranges, which the per-table counts cannot hold.
     void SetRootSignatureDesc(const D3D12_ROOT_SIGNATURE_DESC1& desc);
 
@@ -49,7 +49,7 @@ private:
     std::vector<RootConstantsParameter> constantsParameters;
     std::vector<D3D12_STATIC_SAMPLER_DESC> staticSamplers;
     std::vector<D3D12_ROOT_PARAMETER1> rootParameters;
-    uint32_t numDescriptorsPerTable[MaxRootParameters] = {};
+    uint32_t numDescriptorsPerTable[kMaxRootParameters] = {};
     uint32_t samplerTableBitMask = 0;
     uint32_t descriptorTableBitMask = 0;
     uint32_t sizeInBytes = 0;

@@ -19,7 +19,7 @@ struct SystemMessage
 
 // The system message table's entries for the codes Direct3D 12 and DXGI return, without the
 // line end the table carries.
-constexpr SystemMessage systemMessages[] = {
+constexpr SystemMessage kSystemMessages[] = {
     {0x80004001u, L"Not implemented"},
     {0x80004002u, L"No such interface supported"},
     {0x80004003u, L"Invalid pointer"},
@@ -65,7 +65,7 @@ constexpr SystemMessage systemMessages[] = {
 std::wstring ResultMessageText(HRESULT hr)
 {
     const uint32_t code = static_cast<uint32_t>(hr);
-    for (const SystemMessage& message : systemMessages)
+    for (const SystemMessage& message : kSystemMessages)
     {
         if (message.code == code)
         {

@@ -53,29 +53,29 @@ Engine::~Engine()
     {
         events->RemoveListener(MakeDelegate(this, &Engine::OnUpdate), EvtData_Update_Tick::kEventType);
     }
-    m_logic.reset();
+    logic.reset();
     RenderContext::SetCameraProvider(nullptr);
     RenderContext::SetSceneProvider(nullptr);
     RenderContext::SetRenderer({});
     frameCapture.reset();
-    m_renderer.reset();
-    if (m_window)
+    renderer.reset();
+    if (window)
         SetViewMessageOffer(nullptr);
-    m_window.reset();
+    window.reset();
 }
 
 std::shared_ptr<BaseEngineLogic> Engine::CreateLogic()
 {
-    auto logic = std::make_shared<BaseEngineLogic>();
-    logic->SetActorFactory(logic->CreateActorFactory());
-    logic->SetWorldFiles({demo::kMainMenuWorldFile, demo::kPlayWorldFile});
-    logic->RegisterEventTypes();
-    logic->RegisterListeners();
-    if (const auto renderer = std::dynamic_pointer_cast<D3DRenderer12>(m_renderer))
+    auto newLogic = std::make_shared<BaseEngineLogic>();
+    newLogic->SetActorFactory(newLogic->CreateActorFactory());
+    newLogic->SetWorldFiles({demo::kMainMenuWorldFile, demo::kPlayWorldFile});
+    newLogic->RegisterEventTypes();
+    newLogic->RegisterListeners();
+    if (const auto d3dRenderer = std::dynamic_pointer_cast<D3DRenderer12>(renderer))
     {
         // The logic goes before the renderer at shutdown; its views must not keep the renderer alive.
-        const std::weak_ptr<D3DRenderer12> weakRenderer = renderer;
-        logic->SetHumanViewCreator(
+        const std::weak_ptr<D3DRenderer12> weakRenderer = d3dRenderer;
+        newLogic->SetHumanViewCreator(
             [weakRenderer]() -> std::shared_ptr<IEngineView>
             {
                 const std::shared_ptr<D3DRenderer12> viewRenderer = weakRenderer.lock();
@@ -85,8 +85,8 @@ std::shared_ptr<BaseEngineLogic> Engine::CreateLogic()
                                                    std::make_shared<ScreenElementScene>(viewRenderer));
             });
     }
-    IEngineLogic::SetCurrent(logic);
-    return logic;
+    IEngineLogic::SetCurrent(newLogic);
+    return newLogic;
 }
 
 void Engine::RegisterListeners()
@@ -97,13 +97,13 @@ void Engine::RegisterListeners()
     }
 }
 
-bool Engine::Init(const ApplicationOptions& options)
+bool Engine::Init(const ApplicationOptions& newOptions)
 {
-    m_options = options;
+    options = newOptions;
     RegisterEventTypes();
     RegisterListeners();
     SetLogic(CreateLogic());
-    return m_logic != nullptr;
+    return logic != nullptr;
 }
 
 bool Engine::Init(const WindowDescription& description)
@@ -113,22 +113,22 @@ bool Engine::Init(const WindowDescription& description)
         MessageBoxW(0, L"Failed to verify DirectX Math library support.", L"Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    m_options = description.options;
+    options = description.options;
     RegisterEventTypes();
     RegisterListeners();
 
-    m_window = CreateWindowSurface(description);
-    if (!m_window)
+    window = CreateWindowSurface(description);
+    if (!window)
         return false;
-    SetViewMessageOffer([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-                        { return OfferToViews(window, message, wParam, lParam); });
+    SetViewMessageOffer([this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+                        { return OfferToViews(hwnd, message, wParam, lParam); });
 
     // Platform failures inside the renderer arrive as exceptions carrying the platform's message;
     // they end the start-up with that message instead of ending the process.
     try
     {
-        m_renderer = CreateRenderer();
-        if (!m_renderer || !m_renderer->Initialize(m_window))
+        renderer = CreateRenderer();
+        if (!renderer || !renderer->Initialize(window))
             return false;
     }
     catch (const std::exception& error)
@@ -136,10 +136,10 @@ bool Engine::Init(const WindowDescription& description)
         MessageBoxW(0, WideFromNarrow(error.what()).c_str(), L"Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    m_renderer->PostInitialize();
+    renderer->PostInitialize();
 
     SetLogic(CreateLogic());
-    if (!m_logic)
+    if (!logic)
         return false;
     InstallRenderContext();
 
@@ -150,14 +150,14 @@ bool Engine::Init(const WindowDescription& description)
     return true;
 }
 
-LRESULT Engine::OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const
+LRESULT Engine::OfferToViews(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const
 {
-    if (!m_logic)
+    if (!logic)
         return 0;
-    const auto& views = m_logic->GetViews();
+    const auto& views = logic->GetViews();
     for (auto it = views.rbegin(); it != views.rend(); ++it)
     {
-        if ((*it)->MsgProc(window, message, wParam, lParam) != 0)
+        if ((*it)->MsgProc(hwnd, message, wParam, lParam) != 0)
             return 1;
     }
     return 0;
@@ -165,7 +165,7 @@ LRESULT Engine::OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 void Engine::InstallRenderContext()
 {
-    RenderContext::SetRenderer(std::dynamic_pointer_cast<D3DRenderer12>(m_renderer));
+    RenderContext::SetRenderer(std::dynamic_pointer_cast<D3DRenderer12>(renderer));
     RenderContext::SetSceneProvider(
         [this]() -> std::shared_ptr<Scene>
         {
@@ -182,9 +182,9 @@ void Engine::InstallRenderContext()
 
 std::shared_ptr<HumanView> Engine::GetFirstHumanView() const
 {
-    if (!m_logic)
+    if (!logic)
         return nullptr;
-    for (const auto& view : m_logic->GetViews())
+    for (const auto& view : logic->GetViews())
     {
         if (view->GetType() == IEngineView::kHumanView)
             return std::dynamic_pointer_cast<HumanView>(view);
@@ -197,30 +197,30 @@ void Engine::SetFrameCapture(std::unique_ptr<FrameCapture> capture)
     frameCapture = std::move(capture);
 }
 
-void Engine::SetLogic(std::shared_ptr<BaseEngineLogic> logic)
+void Engine::SetLogic(std::shared_ptr<BaseEngineLogic> newLogic)
 {
-    m_logic = std::move(logic);
-    if (m_logic)
+    logic = std::move(newLogic);
+    if (logic)
     {
-        IEngineLogic::SetCurrent(m_logic);
+        IEngineLogic::SetCurrent(logic);
     }
 }
 
 void Engine::OnUpdate(IEventDataPtr event)
 {
-    if (!m_logic)
+    if (!logic)
     {
         return;
     }
     // The timed close goes through the registry, not the quit message: without its entry the window
     // stops getting frames and the main loop ends, in windowed and full-screen mode alike.
     Application* application = Application::Get();
-    if (application && !m_timedCloseDone &&
+    if (application && !timedCloseDone &&
         static_cast<float>(application->GetTimer().total) / 1000000000.0f > demo::kTimedCloseSeconds)
     {
-        if (m_window)
-            UnregisterWindowSurface(m_window->GetHwnd());
-        m_timedCloseDone = true;
+        if (window)
+            UnregisterWindowSurface(window->GetHwnd());
+        timedCloseDone = true;
     }
     if (IEventManager* events = IEventManager::Get())
     {
@@ -229,8 +229,8 @@ void Engine::OnUpdate(IEventDataPtr event)
     // The tick carries the application timer's (delta, total) of this frame.
     const auto tick = std::static_pointer_cast<EvtData_Update_Tick>(event);
     // The update may end with the logic released (shutdown from inside a listener); keep it for the call.
-    const std::shared_ptr<BaseEngineLogic> logic = m_logic;
-    logic->OnUpdate(tick->GetDelta());
+    const std::shared_ptr<BaseEngineLogic> currentLogic = logic;
+    currentLogic->OnUpdate(tick->GetDelta());
 }
 
 std::shared_ptr<IRenderer> Engine::CreateRenderer()
@@ -240,25 +240,25 @@ std::shared_ptr<IRenderer> Engine::CreateRenderer()
 
 void Engine::Render()
 {
-    if (!m_logic)
+    if (!logic)
         return;
-    const auto renderer = std::dynamic_pointer_cast<D3DRenderer12>(m_renderer);
+    const auto d3dRenderer = std::dynamic_pointer_cast<D3DRenderer12>(renderer);
     Application* application = Application::Get();
-    if (!renderer || !application)
+    if (!d3dRenderer || !application)
         return;
-    CommandQueue& queue = renderer->GetDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
+    CommandQueue& queue = d3dRenderer->GetDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
     const std::shared_ptr<CommandList> commandList = queue.GetCommandList();
     // The views may detach themselves while recording; walk a copy.
-    const auto views = m_logic->GetViews();
+    const auto views = logic->GetViews();
     for (const auto& view : views)
         view->OnRender(application->GetTimer(), commandList);
     // The picture as presented: recorded after every view, on the frame's own list.
     const std::shared_ptr<Texture> backBuffer =
-        renderer->GetSwapChain()->GetRenderTarget().GetTexture(AttachmentPoint::Color0);
+        d3dRenderer->GetSwapChain()->GetRenderTarget().GetTexture(AttachmentPoint::Color0);
     const bool captured = frameCapture && backBuffer &&
                           frameCapture->RecordIfDue(*commandList, *backBuffer, application->GetTimer().total);
     const uint64_t fenceValue = queue.ExecuteCommandList(commandList);
-    renderer->Present();
+    d3dRenderer->Present();
     if (captured)
         frameCapture->WriteRecorded(queue, fenceValue);
 }

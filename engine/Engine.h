@@ -37,7 +37,7 @@ public:
     virtual void RegisterListeners();
 
     // False when no logic could be created.
-    bool Init(const ApplicationOptions& options);
+    bool Init(const ApplicationOptions& newOptions);
     // The program's start-up: the processor check (an error box and false without SSE and SSE2), the
     // options, the window (false without one), the renderer (false, with an error box carrying the
     // platform's message, when it cannot start), the logic (false without one) and the music, which
@@ -54,13 +54,13 @@ public:
     // The first attached human view; the scene and camera the rendering half is given come from it.
     std::shared_ptr<HumanView> GetFirstHumanView() const;
 
-    const ApplicationOptions& GetOptions() const { return m_options; }
-    const std::shared_ptr<BaseEngineLogic>& GetLogic() const { return m_logic; }
-    const std::shared_ptr<IRenderer>& GetRenderer() const { return m_renderer; }
+    const ApplicationOptions& GetOptions() const { return options; }
+    const std::shared_ptr<BaseEngineLogic>& GetLogic() const { return logic; }
+    const std::shared_ptr<IRenderer>& GetRenderer() const { return renderer; }
     // The window the main loop pumps (the renderer holds it as well once it exists).
-    const std::shared_ptr<WindowSurface>& GetWindow() const { return m_window; }
+    const std::shared_ptr<WindowSurface>& GetWindow() const { return window; }
     // Shutdown clears the logic with an empty reference before the engine goes.
-    void SetLogic(std::shared_ptr<BaseEngineLogic> logic);
+    void SetLogic(std::shared_ptr<BaseEngineLogic> newLogic);
 
 protected:
     // The renderer start-up creates; always a D3DRenderer12 in the program. Tests without a GPU
@@ -69,14 +69,14 @@ protected:
 
 private:
     // Input offered to the views, most recently attached first; nonzero when one consumed it.
-    LRESULT OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
+    LRESULT OfferToViews(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const;
     // The rendering half's slots: this renderer, the first human view's scene and camera.
     void InstallRenderContext();
 
-    ApplicationOptions m_options;
-    std::shared_ptr<IRenderer> m_renderer;
-    std::shared_ptr<BaseEngineLogic> m_logic;
-    std::shared_ptr<WindowSurface> m_window;
-    bool m_timedCloseDone = false;
+    ApplicationOptions options;
+    std::shared_ptr<IRenderer> renderer;
+    std::shared_ptr<BaseEngineLogic> logic;
+    std::shared_ptr<WindowSurface> window;
+    bool timedCloseDone = false;
     std::unique_ptr<FrameCapture> frameCapture;
 };

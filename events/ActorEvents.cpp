@@ -92,34 +92,32 @@ bool ReadResource(std::istream& in, std::string& resource)
 
 // EvtData_New_Actor
 
-EvtData_New_Actor::EvtData_New_Actor(ActorId actorId, uint32_t viewId) : m_actorId(actorId), m_viewId(viewId)
-{
-}
+EvtData_New_Actor::EvtData_New_Actor(ActorId actorId, uint32_t viewId) : actorId(actorId), viewId(viewId) {}
 
 void EvtData_New_Actor::Serialize(std::ostream& out) const
 {
-    out << m_actorId << ' ' << m_viewId << ' ';
+    out << actorId << ' ' << viewId << ' ';
 }
 
 void EvtData_New_Actor::Deserialize(std::istream& in)
 {
-    ActorId actorId = 0;
-    uint32_t viewId = 0;
-    if (in >> actorId >> viewId)
+    ActorId readActorId = 0;
+    uint32_t readViewId = 0;
+    if (in >> readActorId >> readViewId)
     {
-        m_actorId = actorId;
-        m_viewId = viewId;
+        actorId = readActorId;
+        viewId = readViewId;
     }
 }
 
-ActorIdEventData::ActorIdEventData(ActorId actorId) : m_actorId(actorId) {}
+ActorIdEventData::ActorIdEventData(ActorId actorId) : actorId(actorId) {}
 
 void ActorIdEventData::Deserialize(std::istream& in)
 {
-    ActorId actorId = 0;
-    if (in >> actorId)
+    ActorId readActorId = 0;
+    if (in >> readActorId)
     {
-        m_actorId = actorId;
+        actorId = readActorId;
     }
 }
 
@@ -135,21 +133,21 @@ void EvtData_Destroy_Actor::Serialize(std::ostream& out) const
 EvtData_Request_New_Actor::EvtData_Request_New_Actor(std::string actorResource,
                                                      const std::optional<Mat4>& initialTransform,
                                                      ActorId serverActorId, uint32_t viewId)
-    : m_actorResource(std::move(actorResource)), m_hasInitialTransform(initialTransform.has_value()),
-      m_initialTransform(initialTransform.value_or(Mat4::Identity())), m_serverActorId(serverActorId),
-      m_viewId(viewId)
+    : actorResource(std::move(actorResource)), hasInitialTransform(initialTransform.has_value()),
+      initialTransform(initialTransform.value_or(Mat4::Identity())), serverActorId(serverActorId),
+      viewId(viewId)
 {
 }
 
 void EvtData_Request_New_Actor::Serialize(std::ostream& out) const
 {
-    WriteResource(out, m_actorResource);
-    out << ' ' << (m_hasInitialTransform ? 1 : 0) << ' ';
-    if (m_hasInitialTransform)
+    WriteResource(out, actorResource);
+    out << ' ' << (hasInitialTransform ? 1 : 0) << ' ';
+    if (hasInitialTransform)
     {
-        WriteMatrix(out, m_initialTransform);
+        WriteMatrix(out, initialTransform);
     }
-    out << m_serverActorId << ' ';
+    out << serverActorId << ' ';
 }
 
 void EvtData_Request_New_Actor::Deserialize(std::istream& in)
@@ -157,7 +155,7 @@ void EvtData_Request_New_Actor::Deserialize(std::istream& in)
     std::string resource;
     bool hasTransform = false;
     Mat4 transform = Mat4::Identity();
-    ActorId serverActorId = 0;
+    ActorId readServerActorId = 0;
     if (!ReadResource(in, resource) || !ReadFlag(in, hasTransform))
     {
         return;
@@ -166,14 +164,14 @@ void EvtData_Request_New_Actor::Deserialize(std::istream& in)
     {
         return;
     }
-    if (!(in >> serverActorId))
+    if (!(in >> readServerActorId))
     {
         return;
     }
-    m_actorResource = std::move(resource);
-    m_hasInitialTransform = hasTransform;
-    m_initialTransform = transform;
-    m_serverActorId = serverActorId;
+    actorResource = std::move(resource);
+    hasInitialTransform = hasTransform;
+    initialTransform = transform;
+    serverActorId = readServerActorId;
 }
 
 // EvtData_Request_Destroy_Actor
@@ -186,30 +184,30 @@ void EvtData_Request_Destroy_Actor::Serialize(std::ostream& out) const
 // EvtData_Move_Actor
 
 EvtData_Move_Actor::EvtData_Move_Actor(ActorId actorId, const Mat4& transform)
-    : m_actorId(actorId), m_transform(transform)
+    : actorId(actorId), transform(transform)
 {
 }
 
 void EvtData_Move_Actor::Serialize(std::ostream& out) const
 {
-    out << m_actorId << ' ';
-    WriteMatrix(out, m_transform);
+    out << actorId << ' ';
+    WriteMatrix(out, transform);
 }
 
 void EvtData_Move_Actor::Deserialize(std::istream& in)
 {
-    ActorId actorId = 0;
-    Mat4 transform = Mat4::Identity();
-    if (in >> actorId && ReadMatrix(in, transform))
+    ActorId readActorId = 0;
+    Mat4 readTransform = Mat4::Identity();
+    if (in >> readActorId && ReadMatrix(in, readTransform))
     {
-        m_actorId = actorId;
-        m_transform = transform;
+        actorId = readActorId;
+        transform = readTransform;
     }
 }
 
 // EvtData_New_Particle_Component
 
 EvtData_New_Particle_Component::EvtData_New_Particle_Component(ActorId actorId, ParticleState* particle)
-    : m_actorId(actorId), m_particle(particle)
+    : actorId(actorId), particle(particle)
 {
 }

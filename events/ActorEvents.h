@@ -16,38 +16,38 @@ struct ParticleState;
 class EvtData_New_Actor : public EventBase<EvtData_New_Actor, 0xE86C7C31, "EvtData_New_Actor">
 {
 public:
-    explicit EvtData_New_Actor(ActorId actorId = INVALID_ACTOR_ID, uint32_t viewId = NO_VIEW_ID);
+    explicit EvtData_New_Actor(ActorId actorId = kInvalidActorId, uint32_t viewId = kNoViewId);
 
     // "<actor id> <view id> "
     void Serialize(std::ostream& out) const override;
     void Deserialize(std::istream& in) override;
 
-    ActorId GetActorId() const { return m_actorId; }
-    uint32_t GetViewId() const { return m_viewId; }
+    ActorId GetActorId() const { return actorId; }
+    uint32_t GetViewId() const { return viewId; }
 
 private:
     friend EventBase;
-    auto Payload() const { return std::tuple(m_actorId, m_viewId); }
+    auto Payload() const { return std::tuple(actorId, viewId); }
 
-    ActorId m_actorId;
-    uint32_t m_viewId;
+    ActorId actorId;
+    uint32_t viewId;
 };
 
 // The payload of the two actor-destruction events. Both read back "<actor id>"; each writes its own form.
 class ActorIdEventData : public BaseEventData
 {
 public:
-    explicit ActorIdEventData(ActorId actorId = INVALID_ACTOR_ID);
+    explicit ActorIdEventData(ActorId actorId = kInvalidActorId);
 
     void Deserialize(std::istream& in) override;
 
-    ActorId GetActorId() const { return m_actorId; }
+    ActorId GetActorId() const { return actorId; }
 
 protected:
-    auto Payload() const { return std::tuple(m_actorId); }
+    auto Payload() const { return std::tuple(actorId); }
 
 private:
-    ActorId m_actorId;
+    ActorId actorId;
 };
 
 class EvtData_Destroy_Actor
@@ -75,26 +75,26 @@ public:
     // Reading leaves the view id as it was; without a transform the initial transform becomes the identity.
     void Deserialize(std::istream& in) override;
 
-    const std::string& GetActorResource() const { return m_actorResource; }
-    bool HasInitialTransform() const { return m_hasInitialTransform; }
+    const std::string& GetActorResource() const { return actorResource; }
+    bool HasInitialTransform() const { return hasInitialTransform; }
     // The identity when the event carries no transform.
-    const Mat4& GetInitialTransform() const { return m_initialTransform; }
-    ActorId GetServerActorId() const { return m_serverActorId; }
-    uint32_t GetViewId() const { return m_viewId; }
+    const Mat4& GetInitialTransform() const { return initialTransform; }
+    ActorId GetServerActorId() const { return serverActorId; }
+    uint32_t GetViewId() const { return viewId; }
 
 private:
     friend EventBase;
     auto Payload() const
     {
-        const auto transform = m_hasInitialTransform ? std::optional<Mat4>(m_initialTransform) : std::nullopt;
-        return std::tuple(m_actorResource, transform, m_serverActorId, m_viewId);
+        const auto transform = hasInitialTransform ? std::optional<Mat4>(initialTransform) : std::nullopt;
+        return std::tuple(actorResource, transform, serverActorId, viewId);
     }
 
-    std::string m_actorResource;
-    bool m_hasInitialTransform;
-    Mat4 m_initialTransform;
-    ActorId m_serverActorId;
-    uint32_t m_viewId;
+    std::string actorResource;
+    bool hasInitialTransform;
+    Mat4 initialTransform;
+    ActorId serverActorId;
+    uint32_t viewId;
 };
 
 class EvtData_Request_Destroy_Actor : public EventBase<EvtData_Request_Destroy_Actor, 0xF5395770,
@@ -110,21 +110,21 @@ public:
 class EvtData_Move_Actor : public EventBase<EvtData_Move_Actor, 0xEEAA0A40, "EvtData_Move_Actor">
 {
 public:
-    explicit EvtData_Move_Actor(ActorId actorId = INVALID_ACTOR_ID, const Mat4& transform = Mat4::Identity());
+    explicit EvtData_Move_Actor(ActorId actorId = kInvalidActorId, const Mat4& transform = Mat4::Identity());
 
     // "<actor id> " then the 16 matrix floats, each followed by a space.
     void Serialize(std::ostream& out) const override;
     void Deserialize(std::istream& in) override;
 
-    ActorId GetActorId() const { return m_actorId; }
-    const Mat4& GetTransform() const { return m_transform; }
+    ActorId GetActorId() const { return actorId; }
+    const Mat4& GetTransform() const { return transform; }
 
 private:
     friend EventBase;
-    auto Payload() const { return std::tuple(m_actorId, m_transform); }
+    auto Payload() const { return std::tuple(actorId, transform); }
 
-    ActorId m_actorId;
-    Mat4 m_transform;
+    ActorId actorId;
+    Mat4 transform;
 };
 
 class EvtData_Environment_Loaded
@@ -140,16 +140,16 @@ class EvtData_New_Particle_Component
 {
 public:
     // The particle state is not owned: it belongs to the particle component.
-    explicit EvtData_New_Particle_Component(ActorId actorId = INVALID_ACTOR_ID,
+    explicit EvtData_New_Particle_Component(ActorId actorId = kInvalidActorId,
                                             ParticleState* particle = nullptr);
 
-    ActorId GetActorId() const { return m_actorId; }
-    ParticleState* GetParticleState() const { return m_particle; }
+    ActorId GetActorId() const { return actorId; }
+    ParticleState* GetParticleState() const { return particle; }
 
 private:
     friend EventBase;
-    auto Payload() const { return std::tuple(m_actorId, m_particle); }
+    auto Payload() const { return std::tuple(actorId, particle); }
 
-    ActorId m_actorId;
-    ParticleState* m_particle;
+    ActorId actorId;
+    ParticleState* particle;
 };

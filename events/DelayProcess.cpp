@@ -4,23 +4,23 @@
 #include <utility>
 
 DelayProcess::DelayProcess(int64_t duration, Callback callback)
-    : m_duration(duration), m_progressRate(duration > 0 ? 1e9f / static_cast<float>(duration) : 0.0f),
-      m_callback(std::move(callback))
+    : duration(duration), progressRate(duration > 0 ? 1e9f / static_cast<float>(duration) : 0.0f),
+      callback(std::move(callback))
 {
 }
 
 void DelayProcess::OnUpdate(const GameTimerDelta& delta)
 {
-    m_timer.total += delta.delta;
-    m_timer.delta = delta.delta;
+    timer.total += delta.delta;
+    timer.delta = delta.delta;
 
-    const bool timeUp = m_timer.total >= m_duration;
+    const bool timeUp = timer.total >= duration;
     float progress = 1.0f;
-    if (m_duration > 0)
+    if (duration > 0)
     {
-        progress = std::clamp(static_cast<float>(m_timer.total) / 1e9f * m_progressRate, 0.0f, 1.0f);
+        progress = std::clamp(static_cast<float>(timer.total) / 1e9f * progressRate, 0.0f, 1.0f);
     }
-    if (m_callback && !m_callback(m_timer, progress))
+    if (callback && !callback(timer, progress))
     {
         Fail();
     }

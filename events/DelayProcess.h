@@ -16,16 +16,16 @@ public:
     // callback the process only waits.
     DelayProcess(int64_t duration, Callback callback);
 
-    int64_t GetDuration() const { return m_duration; }
+    int64_t GetDuration() const { return duration; }
     // Progress per second of elapsed time: 1e9 / duration.
-    float GetProgressRate() const { return m_progressRate; }
+    float GetProgressRate() const { return progressRate; }
 
 protected:
     void OnUpdate(const GameTimerDelta& delta) override;
 
 private:
-    GameTimerDelta m_timer; // delta = the latest frame delta, total = time since the first tick
-    int64_t m_duration;
-    float m_progressRate;
-    Callback m_callback;
+    GameTimerDelta timer; // delta = the latest frame delta, total = time since the first tick
+    int64_t duration;
+    float progressRate;
+    Callback callback;
 };

@@ -46,8 +46,8 @@ public:
 
     IEventDataPtr Copy() const override
     {
-        return std::apply([](auto&&... args)
-                          { return std::make_shared<Derived>(std::forward<decltype(args)>(args)...); },
+        return std::apply([](auto&&... fields)
+                          { return std::make_shared<Derived>(std::forward<decltype(fields)>(fields)...); },
                           static_cast<const Derived&>(*this).Payload());
     }
 };
@@ -56,13 +56,13 @@ public:
 template <class Args> class ArgsEventData : public BaseEventData
 {
 public:
-    explicit ArgsEventData(const Args& args = {}) : m_args(args) {}
+    explicit ArgsEventData(const Args& args = {}) : args(args) {}
 
-    const Args& GetArgs() const { return m_args; }
+    const Args& GetArgs() const { return args; }
 
 protected:
-    std::tuple<Args> Payload() const { return {m_args}; }
+    std::tuple<Args> Payload() const { return {args}; }
 
 private:
-    Args m_args;
+    Args args;
 };

@@ -2,7 +2,7 @@
 
 #include "events/Clock.h"
 
-BaseEventData::BaseEventData() : m_timeStamp(NowNanoseconds()) {}
+BaseEventData::BaseEventData() : timeStamp(NowNanoseconds()) {}
 
 void BaseEventData::Serialize(std::ostream&) const {}
 

@@ -35,11 +35,11 @@ class BaseEventData : public IEventData
 public:
     BaseEventData();
 
-    int64_t GetTimeStamp() const override { return m_timeStamp; }
+    int64_t GetTimeStamp() const override { return timeStamp; }
     // Events without a stream form write and read nothing.
     void Serialize(std::ostream& out) const override;
     void Deserialize(std::istream& in) override;
 
 private:
-    const int64_t m_timeStamp;
+    const int64_t timeStamp;
 };

@@ -16,40 +16,40 @@ class EventListenerDelegate
 {
 public:
     template <class T, class C>
-    requires std::derived_from<T, C> EventListenerDelegate(T* object, void (C::*method)(IEventDataPtr))
-        : m_object(static_cast<C*>(object)), m_methodType(&typeid(method)), m_invoke(&Invoke<C>)
+    requires std::derived_from<T, C> EventListenerDelegate(T* target, void (C::*handler)(IEventDataPtr))
+        : object(static_cast<C*>(target)), methodType(&typeid(handler)), invoke(&Invoke<C>)
     {
         // Member function pointers have no common type across classes; their bytes, together with the
         // pointer's type, identify the function.
-        static_assert(sizeof(method) <= sizeof(MethodBytes));
-        std::memcpy(m_method.data(), &method, sizeof(method));
+        static_assert(sizeof(handler) <= sizeof(MethodBytes));
+        std::memcpy(method.data(), &handler, sizeof(handler));
     }
 
-    void operator()(IEventDataPtr event) const { m_invoke(m_object, m_method, std::move(event)); }
+    void operator()(IEventDataPtr event) const { invoke(object, method, std::move(event)); }
 
     // False for a delegate built on a null object; such a delegate is never added to a manager.
-    bool IsBound() const { return m_object != nullptr; }
+    bool IsBound() const { return object != nullptr; }
 
     friend bool operator==(const EventListenerDelegate& a, const EventListenerDelegate& b)
     {
-        return a.m_object == b.m_object && *a.m_methodType == *b.m_methodType && a.m_method == b.m_method;
+        return a.object == b.object && *a.methodType == *b.methodType && a.method == b.method;
     }
 
 private:
     using MethodBytes = std::array<std::byte, 2 * sizeof(void*)>;
     using InvokeFunction = void (*)(void* object, const MethodBytes& method, IEventDataPtr event);
 
-    template <class C> static void Invoke(void* object, const MethodBytes& bytes, IEventDataPtr event)
+    template <class C> static void Invoke(void* target, const MethodBytes& bytes, IEventDataPtr event)
     {
-        void (C::*method)(IEventDataPtr);
-        std::memcpy(&method, bytes.data(), sizeof(method));
-        (static_cast<C*>(object)->*method)(std::move(event));
+        void (C::*handler)(IEventDataPtr);
+        std::memcpy(&handler, bytes.data(), sizeof(handler));
+        (static_cast<C*>(target)->*handler)(std::move(event));
     }
 
-    void* m_object;
-    MethodBytes m_method{};
-    const std::type_info* m_methodType;
-    InvokeFunction m_invoke;
+    void* object;
+    MethodBytes method{};
+    const std::type_info* methodType;
+    InvokeFunction invoke;
 };
 
 // MakeDelegate(this, &MyView::OnResize)

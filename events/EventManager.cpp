@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-EventManager::EventManager(std::string name, bool makeGlobal) : m_name(std::move(name))
+EventManager::EventManager(std::string name, bool makeGlobal) : name(std::move(name))
 {
     if (makeGlobal)
     {
@@ -15,7 +15,7 @@ EventManager::~EventManager() = default;
 
 bool EventManager::AddListener(const EventListenerDelegate& delegate, EventType type)
 {
-    ListenerList& list = m_listeners[type];
+    ListenerList& list = listeners[type];
     if (!delegate.IsBound())
     {
         return false;
@@ -33,8 +33,8 @@ bool EventManager::AddListener(const EventListenerDelegate& delegate, EventType 
 
 bool EventManager::RemoveListener(const EventListenerDelegate& delegate, EventType type)
 {
-    const auto entry = m_listeners.find(type);
-    if (entry == m_listeners.end())
+    const auto entry = listeners.find(type);
+    if (entry == listeners.end())
     {
         return false;
     }
@@ -74,7 +74,7 @@ void EventManager::Dispatch(ListenerList& list, const IEventDataPtr& event)
         DepthGuard(EventManager& m, ListenerList& l) : manager(m), list(l)
         {
             ++list.dispatchDepth;
-            ++manager.m_dispatchDepth;
+            ++manager.dispatchDepth;
         }
         ~DepthGuard()
         {
@@ -83,10 +83,10 @@ void EventManager::Dispatch(ListenerList& list, const IEventDataPtr& event)
                 std::erase_if(list.slots, [](const ListenerList::Slot& slot) { return slot.removed; });
                 list.hasRemoved = false;
             }
-            if (--manager.m_dispatchDepth == 0 && manager.m_dropEmptyEntries)
+            if (--manager.dispatchDepth == 0 && manager.dropEmptyEntries)
             {
-                manager.m_dropEmptyEntries = false;
-                std::erase_if(manager.m_listeners,
+                manager.dropEmptyEntries = false;
+                std::erase_if(manager.listeners,
                               [](const auto& entry) { return entry.second.slots.empty(); });
             }
         }
@@ -110,8 +110,8 @@ bool EventManager::TriggerEvent(const IEventDataPtr& event)
     {
         return false;
     }
-    const auto entry = m_listeners.find(event->GetEventType());
-    if (entry == m_listeners.end())
+    const auto entry = listeners.find(event->GetEventType());
+    if (entry == listeners.end())
     {
         return false;
     }
@@ -130,11 +130,11 @@ bool EventManager::TriggerEvent(const IEventDataPtr& event)
 
 bool EventManager::QueueEvent(const IEventDataPtr& event)
 {
-    if (!event || !m_listeners.contains(event->GetEventType()))
+    if (!event || !listeners.contains(event->GetEventType()))
     {
         return false;
     }
-    m_queue.push_back(event);
+    queue.push_back(event);
     return true;
 }
 
@@ -144,8 +144,8 @@ bool EventManager::QueueEventThreadSafe(const IEventDataPtr& event)
     {
         return false;
     }
-    const std::lock_guard lock(m_realtimeMutex);
-    m_realtimeQueue.push_back(event);
+    const std::lock_guard lock(realtimeMutex);
+    realtimeQueue.push_back(event);
     return true;
 }
 
@@ -154,8 +154,8 @@ bool EventManager::Update()
     // The lock is held only to take the real-time events out, never while QueueEvent or a listener runs.
     std::deque<IEventDataPtr> realtime;
     {
-        const std::lock_guard lock(m_realtimeMutex);
-        realtime.swap(m_realtimeQueue);
+        const std::lock_guard lock(realtimeMutex);
+        realtime.swap(realtimeQueue);
     }
     for (const IEventDataPtr& event : realtime)
     {
@@ -166,14 +166,14 @@ bool EventManager::Update()
     // emptied queue and wait for the next Update, and neither a re-entrant Update nor AbortEvent can pull
     // events from under this loop.
     std::deque<IEventDataPtr> batch;
-    batch.swap(m_queue);
-    const uint64_t clearCount = m_clearCount;
-    while (!batch.empty() && clearCount == m_clearCount)
+    batch.swap(queue);
+    const uint64_t clearCountAtStart = clearCount;
+    while (!batch.empty() && clearCountAtStart == clearCount)
     {
         const IEventDataPtr event = std::move(batch.front());
         batch.pop_front();
-        const auto entry = m_listeners.find(event->GetEventType());
-        if (entry != m_listeners.end())
+        const auto entry = listeners.find(event->GetEventType());
+        if (entry != listeners.end())
         {
             Dispatch(entry->second, event);
         }
@@ -183,19 +183,19 @@ bool EventManager::Update()
 
 bool EventManager::AbortEvent(EventType type, bool allOfType)
 {
-    if (!m_listeners.contains(type))
+    if (!listeners.contains(type))
     {
         return false;
     }
     bool removed = false;
-    for (auto it = m_queue.begin(); it != m_queue.end();)
+    for (auto it = queue.begin(); it != queue.end();)
     {
         if ((*it)->GetEventType() != type)
         {
             ++it;
             continue;
         }
-        it = m_queue.erase(it);
+        it = queue.erase(it);
         removed = true;
         if (!allOfType)
         {
@@ -207,12 +207,12 @@ bool EventManager::AbortEvent(EventType type, bool allOfType)
 
 void EventManager::Clear()
 {
-    ++m_clearCount;
-    if (m_dispatchDepth > 0)
+    ++clearCount;
+    if (dispatchDepth > 0)
     {
         // A running dispatch holds its list and positions in it: the entries stay for now, and the delegates
         // of lists being walked are only marked removed.
-        for (auto& [type, list] : m_listeners)
+        for (auto& [type, list] : listeners)
         {
             if (list.dispatchDepth == 0)
             {
@@ -225,18 +225,18 @@ void EventManager::Clear()
             }
             list.hasRemoved = !list.slots.empty();
         }
-        m_dropEmptyEntries = true;
+        dropEmptyEntries = true;
     }
     else
     {
-        m_listeners.clear();
+        listeners.clear();
     }
     // Taken out first: destroying an event may run code that queues again.
     std::deque<IEventDataPtr> queued;
-    queued.swap(m_queue);
+    queued.swap(queue);
     std::deque<IEventDataPtr> realtime;
     {
-        const std::lock_guard lock(m_realtimeMutex);
-        realtime.swap(m_realtimeQueue);
+        const std::lock_guard lock(realtimeMutex);
+        realtime.swap(realtimeQueue);
     }
 }

@@ -25,7 +25,7 @@ public:
     bool QueueEventThreadSafe(const IEventDataPtr& event) override;
     void Clear() override;
 
-    const std::string& GetName() const { return m_name; }
+    const std::string& GetName() const { return name; }
 
 private:
     // The delegates of one type in subscription order. A dispatch walks this live list by position, so a
@@ -48,15 +48,15 @@ private:
     // An entry, once created for a type, stays for the manager's life, even with no delegates left:
     // QueueEvent accepts a type exactly when it has an entry. Map nodes never move, so a dispatch may hold
     // on to its list while listeners subscribe to new types.
-    std::unordered_map<EventType, ListenerList> m_listeners;
-    std::deque<IEventDataPtr> m_queue;
-    std::deque<IEventDataPtr> m_realtimeQueue;
-    std::mutex m_realtimeMutex;
+    std::unordered_map<EventType, ListenerList> listeners;
+    std::deque<IEventDataPtr> queue;
+    std::deque<IEventDataPtr> realtimeQueue;
+    std::mutex realtimeMutex;
     // Raised by Clear so that an Update in progress stops dispatching what was taken before.
-    uint64_t m_clearCount = 0;
+    uint64_t clearCount = 0;
     // Dispatches running on any list. A Clear during one leaves the entries in place until the outermost
     // dispatch has finished, then drops those that are still empty.
-    int m_dispatchDepth = 0;
-    bool m_dropEmptyEntries = false;
-    std::string m_name;
+    int dispatchDepth = 0;
+    bool dropEmptyEntries = false;
+    std::string name;
 };

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-ExecProcess::ExecProcess(Callback callback) : m_callback(std::move(callback)) {}
+ExecProcess::ExecProcess(Callback callback) : callback(std::move(callback)) {}
 
 void ExecProcess::OnUpdate(const GameTimerDelta&)
 {
-    if (m_callback && m_callback())
+    if (callback && callback())
     {
         Succeed();
     }

@@ -17,5 +17,5 @@ protected:
     void OnUpdate(const GameTimerDelta& delta) override;
 
 private:
-    Callback m_callback;
+    Callback callback;
 };

@@ -32,14 +32,14 @@ struct MouseMotionEventArgs
 };
 
 // Values of MouseButtonEventArgs::button.
-constexpr int32_t MOUSE_BUTTON_OTHER = 0;
-constexpr int32_t MOUSE_BUTTON_LEFT = 1;
-constexpr int32_t MOUSE_BUTTON_RIGHT = 2;
-constexpr int32_t MOUSE_BUTTON_MIDDLE = 3;
+constexpr int32_t kMouseButtonOther = 0;
+constexpr int32_t kMouseButtonLeft = 1;
+constexpr int32_t kMouseButtonRight = 2;
+constexpr int32_t kMouseButtonMiddle = 3;
 
 struct MouseButtonEventArgs
 {
-    int32_t button = MOUSE_BUTTON_OTHER;
+    int32_t button = kMouseButtonOther;
     int32_t pressed = 1; // 1 pressed, 0 released
     // State of the buttons and keys at the time of the message.
     bool left = false;

@@ -4,35 +4,35 @@
 
 Process::~Process()
 {
-    if (m_child)
+    if (child)
     {
-        m_child->OnAbort();
+        child->OnAbort();
     }
 }
 
-void Process::AttachChild(ProcessPtr child)
+void Process::AttachChild(ProcessPtr newChild)
 {
-    if (!child)
+    if (!newChild)
     {
         return;
     }
     Process* last = this;
     for (;;)
     {
-        if (last == child.get())
+        if (last == newChild.get())
         {
             return;
         }
-        if (!last->m_child)
+        if (!last->child)
         {
             break;
         }
-        last = last->m_child.get();
+        last = last->child.get();
     }
-    last->m_child = std::move(child);
+    last->child = std::move(newChild);
 }
 
 ProcessPtr Process::RemoveChild()
 {
-    return std::exchange(m_child, nullptr);
+    return std::exchange(child, nullptr);
 }

@@ -32,29 +32,29 @@ public:
     // A child still attached is told OnAbort (its state is left as it is) and released.
     virtual ~Process();
 
-    State GetState() const { return m_state; }
-    bool IsAlive() const { return m_state == UNINITIALIZED || m_state == RUNNING; }
+    State GetState() const { return state; }
+    bool IsAlive() const { return state == UNINITIALIZED || state == RUNNING; }
 
     // End the process; the manager sees the new state on its next pass over it.
-    void Succeed() { m_state = SUCCEEDED; }
-    void Fail() { m_state = FAILED; }
-    void Abort() { m_state = ABORTED; }
+    void Succeed() { state = SUCCEEDED; }
+    void Fail() { state = FAILED; }
+    void Abort() { state = ABORTED; }
 
     // Appends the process at the end of the chain below this one. A null process or one that is already
     // part of this chain is ignored, so a chain never loops.
-    void AttachChild(ProcessPtr child);
+    void AttachChild(ProcessPtr newChild);
     // Detaches and returns the child; empty when there is none.
     ProcessPtr RemoveChild();
-    const ProcessPtr& PeekChild() const { return m_child; }
+    const ProcessPtr& PeekChild() const { return child; }
 
 protected:
-    virtual void OnInit() { m_state = RUNNING; }
+    virtual void OnInit() { state = RUNNING; }
     virtual void OnUpdate(const GameTimerDelta& delta) = 0;
     virtual void OnSuccess() {}
     virtual void OnFail() {}
     virtual void OnAbort() {}
 
 private:
-    State m_state = UNINITIALIZED;
-    ProcessPtr m_child;
+    State state = UNINITIALIZED;
+    ProcessPtr child;
 };

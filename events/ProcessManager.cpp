@@ -8,13 +8,13 @@ WeakProcessPtr ProcessManager::AttachProcess(ProcessPtr process)
     {
         return {};
     }
-    m_processes.push_back(process);
+    processes.push_back(process);
     return process;
 }
 
 uint32_t ProcessManager::UpdateProcesses(const GameTimerDelta& delta)
 {
-    if (m_updating)
+    if (updating)
     {
         return 0;
     }
@@ -24,14 +24,14 @@ uint32_t ProcessManager::UpdateProcesses(const GameTimerDelta& delta)
         bool& flag;
         explicit UpdatingGuard(bool& f) : flag(f) { flag = true; }
         ~UpdatingGuard() { flag = false; }
-    } guard(m_updating);
+    } guard(updating);
 
     uint32_t successCount = 0;
     uint32_t failCount = 0;
     // The following position is taken before a process is handled. A child attached at the end of the list
     // is therefore reached in this same pass, unless its parent was the last process of the list.
-    auto it = m_processes.begin();
-    while (it != m_processes.end())
+    auto it = processes.begin();
+    while (it != processes.end())
     {
         const auto current = it++;
         const ProcessPtr process = *current;
@@ -59,18 +59,18 @@ uint32_t ProcessManager::UpdateProcesses(const GameTimerDelta& delta)
             {
                 ++successCount;
             }
-            m_processes.erase(current);
+            processes.erase(current);
             break;
         }
         case Process::FAILED:
             process->OnFail();
             ++failCount;
-            m_processes.erase(current);
+            processes.erase(current);
             break;
         case Process::ABORTED:
             process->OnAbort();
             ++failCount;
-            m_processes.erase(current);
+            processes.erase(current);
             break;
         default:
             break;

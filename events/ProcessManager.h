@@ -22,9 +22,9 @@ public:
     // inside a process while a pass runs does nothing and returns 0: the running pass owns the list walk.
     uint32_t UpdateProcesses(const GameTimerDelta& delta);
 
-    size_t GetProcessCount() const { return m_processes.size(); }
+    size_t GetProcessCount() const { return processes.size(); }
 
 private:
-    std::list<ProcessPtr> m_processes;
-    bool m_updating = false;
+    std::list<ProcessPtr> processes;
+    bool updating = false;
 };

@@ -4,6 +4,6 @@
 
 SceneComponentEventData::SceneComponentEventData(ActorId actorId, ComponentId componentId,
                                                  std::weak_ptr<SceneNode> sceneNode)
-    : m_actorId(actorId), m_componentId(componentId), m_sceneNode(std::move(sceneNode))
+    : actorId(actorId), componentId(componentId), sceneNode(std::move(sceneNode))
 {
 }

@@ -14,20 +14,20 @@ class SceneNode;
 class SceneComponentEventData : public BaseEventData
 {
 public:
-    explicit SceneComponentEventData(ActorId actorId = INVALID_ACTOR_ID, ComponentId componentId = 0,
+    explicit SceneComponentEventData(ActorId actorId = kInvalidActorId, ComponentId componentId = 0,
                                      std::weak_ptr<SceneNode> sceneNode = {});
 
-    ActorId GetActorId() const { return m_actorId; }
-    ComponentId GetComponentId() const { return m_componentId; }
-    const std::weak_ptr<SceneNode>& GetSceneNode() const { return m_sceneNode; }
+    ActorId GetActorId() const { return actorId; }
+    ComponentId GetComponentId() const { return componentId; }
+    const std::weak_ptr<SceneNode>& GetSceneNode() const { return sceneNode; }
 
 protected:
-    auto Payload() const { return std::tuple(m_actorId, m_componentId, m_sceneNode); }
+    auto Payload() const { return std::tuple(actorId, componentId, sceneNode); }
 
 private:
-    ActorId m_actorId;
-    ComponentId m_componentId;
-    std::weak_ptr<SceneNode> m_sceneNode;
+    ActorId actorId;
+    ComponentId componentId;
+    std::weak_ptr<SceneNode> sceneNode;
 };
 
 class EvtData_New_Scene_Component : public EventBase<EvtData_New_Scene_Component, 0x34790278,

@@ -15,13 +15,13 @@ class EvtData_Update_Tick : public EventBase<EvtData_Update_Tick, 0xF0F5D183, "E
 public:
     explicit EvtData_Update_Tick(const GameTimerDelta& delta = {});
 
-    const GameTimerDelta& GetDelta() const { return m_delta; }
+    const GameTimerDelta& GetDelta() const { return delta; }
 
 private:
     friend EventBase;
-    auto Payload() const { return std::tuple(m_delta); }
+    auto Payload() const { return std::tuple(delta); }
 
-    GameTimerDelta m_delta;
+    GameTimerDelta delta;
 };
 
 class EvtData_Paint : public EventBase<EvtData_Paint, 0xE5DB9F0E, "EvtData_Paint">
@@ -37,21 +37,21 @@ public:
     // flag is 1 when the close message raised the event.
     explicit EvtData_Window_Close(int32_t flag = 1, HWND hwnd = 0);
 
-    int32_t GetFlag() const { return m_flag; }
-    HWND GetHwnd() const { return m_hwnd; }
+    int32_t GetFlag() const { return flag; }
+    HWND GetHwnd() const { return hwnd; }
 
 private:
     friend EventBase;
-    auto Payload() const { return std::tuple(m_flag, m_hwnd); }
+    auto Payload() const { return std::tuple(flag, hwnd); }
 
-    int32_t m_flag;
-    HWND m_hwnd;
+    int32_t flag;
+    HWND hwnd;
 };
 
 // Size states of the window-size events.
-constexpr int32_t SIZE_STATE_RESTORED = 0;
-constexpr int32_t SIZE_STATE_MINIMIZED = 1;
-constexpr int32_t SIZE_STATE_MAXIMIZED = 2;
+constexpr int32_t kSizeStateRestored = 0;
+constexpr int32_t kSizeStateMinimized = 1;
+constexpr int32_t kSizeStateMaximized = 2;
 
 // The payload of the four window-size events: the client size in pixels and the size state. Its
 // constructor is theirs.
@@ -59,19 +59,19 @@ class WindowSizeEventData : public BaseEventData
 {
 public:
     explicit WindowSizeEventData(int32_t width = 1, int32_t height = 1,
-                                 int32_t sizeState = SIZE_STATE_RESTORED);
+                                 int32_t sizeState = kSizeStateRestored);
 
-    int32_t GetWidth() const { return m_width; }
-    int32_t GetHeight() const { return m_height; }
-    int32_t GetSizeState() const { return m_sizeState; }
+    int32_t GetWidth() const { return width; }
+    int32_t GetHeight() const { return height; }
+    int32_t GetSizeState() const { return sizeState; }
 
 protected:
-    auto Payload() const { return std::tuple(m_width, m_height, m_sizeState); }
+    auto Payload() const { return std::tuple(width, height, sizeState); }
 
 private:
-    int32_t m_width;
-    int32_t m_height;
-    int32_t m_sizeState;
+    int32_t width;
+    int32_t height;
+    int32_t sizeState;
 };
 
 class EvtData_Resize_Window
@@ -108,13 +108,13 @@ public:
     // Dots per inch ÷ 96.
     explicit EvtData_DPI_Scale(float scale = 1.0f);
 
-    float GetScale() const { return m_scale; }
+    float GetScale() const { return scale; }
 
 private:
     friend EventBase;
-    auto Payload() const { return std::tuple(m_scale); }
+    auto Payload() const { return std::tuple(scale); }
 
-    float m_scale;
+    float scale;
 };
 
 class EvtData_OS_Message : public EventBase<EvtData_OS_Message, 0xD158C6EE, "EvtData_OS_Message">
@@ -125,17 +125,17 @@ public:
     // "<message number> "; reading takes nothing back.
     void Serialize(std::ostream& out) const override;
 
-    HWND GetHwnd() const { return m_hwnd; }
-    uint32_t GetMessageNumber() const { return m_message; }
-    WPARAM GetWParam() const { return m_wParam; }
-    LPARAM GetLParam() const { return m_lParam; }
+    HWND GetHwnd() const { return hwnd; }
+    uint32_t GetMessageNumber() const { return message; }
+    WPARAM GetWParam() const { return wParam; }
+    LPARAM GetLParam() const { return lParam; }
 
 private:
     friend EventBase;
-    auto Payload() const { return std::tuple(m_hwnd, m_message, m_wParam, m_lParam); }
+    auto Payload() const { return std::tuple(hwnd, message, wParam, lParam); }
 
-    HWND m_hwnd;
-    uint32_t m_message;
-    WPARAM m_wParam;
-    LPARAM m_lParam;
+    HWND hwnd;
+    uint32_t message;
+    WPARAM wParam;
+    LPARAM lParam;
 };

@@ -21,15 +21,15 @@ constexpr size_t kHeaderSize = 124;
 constexpr size_t kPixelFormatSize = 32;
 constexpr size_t kDx10HeaderSize = 20;
 
-constexpr uint32_t DDPF_ALPHA = 0x2;
-constexpr uint32_t DDPF_FOURCC = 0x4;
-constexpr uint32_t DDPF_RGB = 0x40;
-constexpr uint32_t DDPF_LUMINANCE = 0x20000;
-constexpr uint32_t DDPF_BUMPDUDV = 0x80000;
+constexpr uint32_t kDdpfAlpha = 0x2;
+constexpr uint32_t kDdpfFourCc = 0x4;
+constexpr uint32_t kDdpfRgb = 0x40;
+constexpr uint32_t kDdpfLuminance = 0x20000;
+constexpr uint32_t kDdpfBumpDuDv = 0x80000;
 
-constexpr uint32_t DDSCAPS2_CUBEMAP = 0x200;
-constexpr uint32_t DDSCAPS2_CUBEMAP_ALLFACES = 0xFC00;
-constexpr uint32_t DDSCAPS2_VOLUME = 0x200000;
+constexpr uint32_t kDdsCaps2Cubemap = 0x200;
+constexpr uint32_t kDdsCaps2CubemapAllFaces = 0xFC00;
+constexpr uint32_t kDdsCaps2Volume = 0x200000;
 
 constexpr uint32_t kResourceDimensionTexture1D = 2;
 constexpr uint32_t kResourceDimensionTexture2D = 3;
@@ -219,15 +219,15 @@ PixelSource FromBumpMasks(const PixelFormat& pf)
 
 PixelSource FromLegacyPixelFormat(const PixelFormat& pf, bool forceRgb)
 {
-    if (pf.flags & DDPF_FOURCC)
+    if (pf.flags & kDdpfFourCc)
         return FromFourCC(pf.fourCC);
-    if (pf.flags & DDPF_RGB)
+    if (pf.flags & kDdpfRgb)
         return FromRgbMasks(pf, forceRgb);
-    if (pf.flags & DDPF_LUMINANCE)
+    if (pf.flags & kDdpfLuminance)
         return FromLuminanceMasks(pf);
-    if (pf.flags & DDPF_BUMPDUDV)
+    if (pf.flags & kDdpfBumpDuDv)
         return FromBumpMasks(pf);
-    if ((pf.flags & DDPF_ALPHA) && pf.bits == 8 && pf.Masks(0, 0, 0, 0xff))
+    if ((pf.flags & kDdpfAlpha) && pf.bits == 8 && pf.Masks(0, 0, 0, 0xff))
         return Plain(DXGI_FORMAT_A8_UNORM);
     return {};
 }
@@ -306,16 +306,16 @@ HRESULT ReadLegacyShape(const uint8_t* header, TexMetadata& m)
     m.depth = 1;
     m.arraySize = 1;
     m.dimension = TEX_DIMENSION_TEXTURE2D;
-    if (caps2 & DDSCAPS2_VOLUME)
+    if (caps2 & kDdsCaps2Volume)
     {
         m.dimension = TEX_DIMENSION_TEXTURE3D;
         m.depth = Read32(header + 20);
         if (m.depth == 0)
             return ImageFail(HRESULT_E_INVALID_DATA, "volume texture with depth 0");
     }
-    else if (caps2 & DDSCAPS2_CUBEMAP)
+    else if (caps2 & kDdsCaps2Cubemap)
     {
-        if ((caps2 & DDSCAPS2_CUBEMAP_ALLFACES) != DDSCAPS2_CUBEMAP_ALLFACES)
+        if ((caps2 & kDdsCaps2CubemapAllFaces) != kDdsCaps2CubemapAllFaces)
             return ImageFail(HRESULT_E_NOT_SUPPORTED, "cube map without all six faces (caps2 0x%x)", caps2);
         m.arraySize = 6;
         m.miscFlags |= TEX_MISC_TEXTURECUBE;
@@ -336,9 +336,9 @@ HRESULT ReadDx10Header(const uint8_t* header, const uint8_t* dx10, TexMetadata& 
         return ImageFail(HRESULT_E_NOT_SUPPORTED, "DXGI format %u is not supported", format);
     if (arraySize == 0)
         return ImageFail(HRESULT_E_INVALID_DATA, "array size 0");
-    if ((misc2 & TEX_MISC2_ALPHA_MODE_MASK) > TEX_ALPHA_MODE_CUSTOM)
-        return ImageFail(HRESULT_E_INVALID_DATA, "unknown alpha mode %u", misc2 & TEX_MISC2_ALPHA_MODE_MASK);
-    m.miscFlags2 = misc2 & TEX_MISC2_ALPHA_MODE_MASK;
+    if ((misc2 & kTexMisc2AlphaModeMask) > TEX_ALPHA_MODE_CUSTOM)
+        return ImageFail(HRESULT_E_INVALID_DATA, "unknown alpha mode %u", misc2 & kTexMisc2AlphaModeMask);
+    m.miscFlags2 = misc2 & kTexMisc2AlphaModeMask;
     m.arraySize = arraySize;
     m.depth = 1;
 
@@ -402,7 +402,7 @@ HRESULT LoadDds(const uint8_t* data, size_t size, DDS_FLAGS flags, TexMetadata* 
     size_t offset = 4 + kHeaderSize;
     PixelSource source;
     HRESULT hr = S_OK;
-    if ((pf.flags & DDPF_FOURCC) && pf.fourCC == FourCC('D', 'X', '1', '0'))
+    if ((pf.flags & kDdpfFourCc) && pf.fourCC == FourCC('D', 'X', '1', '0'))
     {
         if (size < offset + kDx10HeaderSize)
             return ImageFail(HRESULT_E_HANDLE_EOF, "DDS file ends inside its DX10 header");

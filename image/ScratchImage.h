@@ -31,7 +31,7 @@ enum TEX_ALPHA_MODE : uint32_t
     TEX_ALPHA_MODE_OPAQUE = 3,
     TEX_ALPHA_MODE_CUSTOM = 4,
 };
-constexpr uint32_t TEX_MISC2_ALPHA_MODE_MASK = 0x7;
+constexpr uint32_t kTexMisc2AlphaModeMask = 0x7;
 
 // What a texture file holds. For a cube map, arraySize counts faces (six per cube).
 struct TexMetadata
@@ -54,11 +54,11 @@ struct TexMetadata
     bool IsPMAlpha() const { return GetAlphaMode() == TEX_ALPHA_MODE_PREMULTIPLIED; }
     TEX_ALPHA_MODE GetAlphaMode() const
     {
-        return static_cast<TEX_ALPHA_MODE>(miscFlags2 & TEX_MISC2_ALPHA_MODE_MASK);
+        return static_cast<TEX_ALPHA_MODE>(miscFlags2 & kTexMisc2AlphaModeMask);
     }
     void SetAlphaMode(TEX_ALPHA_MODE mode)
     {
-        miscFlags2 = (miscFlags2 & ~TEX_MISC2_ALPHA_MODE_MASK) | static_cast<uint32_t>(mode);
+        miscFlags2 = (miscFlags2 & ~kTexMisc2AlphaModeMask) | static_cast<uint32_t>(mode);
     }
 };
 

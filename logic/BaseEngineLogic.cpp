@@ -41,26 +41,26 @@ std::string DescribeLoadFailure(const pugi::xml_parse_result& result)
 
 template <class T> void RegisterSceneNodeComponent(ActorFactory& factory)
 {
-    factory.RegisterComponent(T::Name, [] { return std::make_unique<T>(); });
+    factory.RegisterComponent(T::kName, [] { return std::make_unique<T>(); });
 }
 
 } // namespace
 
 BaseEngineLogic::BaseEngineLogic()
-    : m_processManager(std::make_unique<ProcessManager>()), m_random(std::random_device{}())
+    : processManager(std::make_unique<ProcessManager>()), random(std::random_device{}())
 {
 }
 
 BaseEngineLogic::~BaseEngineLogic()
 {
-    m_views.clear();
-    for (const auto& [id, actor] : m_actors)
+    views.clear();
+    for (const auto& [id, actor] : actors)
     {
         actor->ClearComponents();
     }
-    m_actors.clear();
-    m_names.clear();
-    m_componentIndex.clear();
+    actors.clear();
+    names.clear();
+    componentIndex.clear();
     if (IEventManager* events = IEventManager::Get())
     {
         events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::RequestDestroyActorDelegate),
@@ -72,8 +72,8 @@ BaseEngineLogic::~BaseEngineLogic()
         events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::EnvironmentLoadedDelegate),
                                EvtData_Environment_Loaded::kEventType);
     }
-    m_actorFactory.reset();
-    m_processManager.reset();
+    actorFactory.reset();
+    processManager.reset();
 }
 
 void BaseEngineLogic::RegisterListeners()
@@ -112,8 +112,8 @@ std::unique_ptr<ActorFactory> BaseEngineLogic::CreateActorFactory()
 
 std::weak_ptr<Actor> BaseEngineLogic::GetActor(ActorId id)
 {
-    const auto found = m_actors.find(id);
-    if (found == m_actors.end())
+    const auto found = actors.find(id);
+    if (found == actors.end())
     {
         return {};
     }
@@ -122,8 +122,8 @@ std::weak_ptr<Actor> BaseEngineLogic::GetActor(ActorId id)
 
 std::weak_ptr<Actor> BaseEngineLogic::GetActorByName(const std::string& name)
 {
-    const auto found = m_names.find(name);
-    if (found == m_names.end())
+    const auto found = names.find(name);
+    if (found == names.end())
     {
         return {};
     }
@@ -133,29 +133,29 @@ std::weak_ptr<Actor> BaseEngineLogic::GetActorByName(const std::string& name)
 std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource, pugi::xml_node overrides,
                                                     const Mat4* initialTransform, ActorId serverActorId)
 {
-    if (!m_actorFactory)
+    if (!actorFactory)
     {
         return nullptr;
     }
     std::shared_ptr<Actor> actor =
-        m_actorFactory->CreateActor(resource, overrides, initialTransform, serverActorId);
+        actorFactory->CreateActor(resource, overrides, initialTransform, serverActorId);
     if (!actor)
     {
         return nullptr;
     }
     // An id that is taken (a server id can repeat one) keeps its actor; the newcomer is left out of every
     // index, so that the indices only ever describe registered actors.
-    if (!m_actors.try_emplace(actor->GetId(), actor).second)
+    if (!actors.try_emplace(actor->GetId(), actor).second)
     {
         return actor;
     }
     if (actor->GetName() != kNoName)
     {
-        m_names.try_emplace(actor->GetName(), actor);
+        names.try_emplace(actor->GetName(), actor);
     }
     for (const auto& [componentId, component] : actor->GetComponentsMap())
     {
-        m_componentIndex[componentId].insert(actor->GetId());
+        componentIndex[componentId].insert(actor->GetId());
     }
     return actor;
 }
@@ -169,8 +169,8 @@ std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource,
 
 void BaseEngineLogic::DestroyActor(ActorId id)
 {
-    const auto found = m_actors.find(id);
-    if (found == m_actors.end())
+    const auto found = actors.find(id);
+    if (found == actors.end())
     {
         return;
     }
@@ -178,28 +178,28 @@ void BaseEngineLogic::DestroyActor(ActorId id)
     const std::shared_ptr<Actor> actor = found->second;
     if (actor->GetName() != kNoName)
     {
-        m_names.erase(actor->GetName());
+        names.erase(actor->GetName());
     }
     for (const auto& [componentId, component] : actor->GetComponentsMap())
     {
-        m_componentIndex[componentId].erase(id);
+        componentIndex[componentId].erase(id);
     }
     actor->ClearComponents();
-    m_actors.erase(found);
+    actors.erase(found);
 }
 
 void BaseEngineLogic::ModifyActor(ActorId id, pugi::xml_node overrides)
 {
-    if (!m_actorFactory)
+    if (!actorFactory)
     {
         return;
     }
-    const auto found = m_actors.find(id);
-    if (found == m_actors.end())
+    const auto found = actors.find(id);
+    if (found == actors.end())
     {
         return;
     }
-    m_actorFactory->ModifyActor(found->second, overrides);
+    actorFactory->ModifyActor(found->second, overrides);
 }
 
 void BaseEngineLogic::MoveActor(ActorId id, const Mat4* transform)
@@ -208,8 +208,8 @@ void BaseEngineLogic::MoveActor(ActorId id, const Mat4* transform)
     {
         return;
     }
-    const auto found = m_actors.find(id);
-    if (found == m_actors.end())
+    const auto found = actors.find(id);
+    if (found == actors.end())
     {
         return;
     }
@@ -233,8 +233,8 @@ std::shared_ptr<IParticleSystem> BaseEngineLogic::GetPhysics()
 
 const BaseEngineLogic::ActorIdSet& BaseEngineLogic::GetActorsWithComponent(ComponentId id) const
 {
-    const auto found = m_componentIndex.find(id);
-    if (found == m_componentIndex.end())
+    const auto found = componentIndex.find(id);
+    if (found == componentIndex.end())
     {
         throw std::out_of_range("invalid unordered_map<K, T> key");
     }
@@ -243,39 +243,39 @@ const BaseEngineLogic::ActorIdSet& BaseEngineLogic::GetActorsWithComponent(Compo
 
 bool BaseEngineLogic::HasComponentIndex(ComponentId id) const
 {
-    return m_componentIndex.contains(id);
+    return componentIndex.contains(id);
 }
 
-void BaseEngineLogic::CreateActors(pugi::xml_node actors)
+void BaseEngineLogic::CreateActors(pugi::xml_node actorsNode)
 {
-    for (const pugi::xml_node element : actors.children())
+    for (const pugi::xml_node element : actorsNode.children())
     {
-        CreateActor(element.attribute("resource").value(), element, nullptr, INVALID_ACTOR_ID);
+        CreateActor(element.attribute("resource").value(), element, nullptr, kInvalidActorId);
     }
 }
 
 bool BaseEngineLogic::LoadGame(const std::string& path)
 {
-    m_loadError.clear();
+    loadError.clear();
     pugi::xml_document document;
     if (const pugi::xml_parse_result result = document.load_file(path.c_str()); !result)
     {
-        m_loadError = DescribeLoadFailure(result);
+        loadError = DescribeLoadFailure(result);
         return false;
     }
     const pugi::xml_node world = document.child("World");
     if (!world)
     {
-        m_loadError = "no World element at the top of the document";
+        loadError = "no World element at the top of the document";
         return false;
     }
-    if (const pugi::xml_node actors = world.child("Actors"))
+    if (const pugi::xml_node actorsNode = world.child("Actors"))
     {
-        CreateActors(actors);
+        CreateActors(actorsNode);
     }
     // A copy: a view may attach or remove views while it reads the world.
-    const std::list<std::shared_ptr<IEngineView>> views = m_views;
-    for (const std::shared_ptr<IEngineView>& view : views)
+    const std::list<std::shared_ptr<IEngineView>> viewsCopy = views;
+    for (const std::shared_ptr<IEngineView>& view : viewsCopy)
     {
         if (view->GetType() == IEngineView::kHumanView)
         {
@@ -287,16 +287,16 @@ bool BaseEngineLogic::LoadGame(const std::string& path)
 
 bool BaseEngineLogic::LoadActorsForView(const std::string& path, const std::shared_ptr<IEngineView>& view)
 {
-    m_loadError.clear();
+    loadError.clear();
     pugi::xml_document document;
     if (const pugi::xml_parse_result result = document.load_file(path.c_str()); !result)
     {
-        m_loadError = DescribeLoadFailure(result);
+        loadError = DescribeLoadFailure(result);
         return false;
     }
-    if (const pugi::xml_node actors = document.child("Actors"))
+    if (const pugi::xml_node actorsNode = document.child("Actors"))
     {
-        CreateActors(actors);
+        CreateActors(actorsNode);
     }
     if (view)
     {
@@ -314,24 +314,24 @@ bool BaseEngineLogic::LoadGameDelegate(pugi::xml_node world)
 float BaseEngineLogic::GetRandomFloat()
 {
     // One 32-bit draw per value. Rounding to float may reach 1 for the largest draws; keep the range open.
-    const float value = static_cast<float>(static_cast<double>(m_random()) / 4294967296.0);
+    const float value = static_cast<float>(static_cast<double>(random()) / 4294967296.0);
     return value < 1.0f ? value : std::nextafter(1.0f, 0.0f);
 }
 
 void BaseEngineLogic::OnUpdate(const GameTimerDelta& delta)
 {
-    m_lifetime += static_cast<uint64_t>(delta.delta);
-    m_processManager->UpdateProcesses(delta);
+    lifetime += static_cast<uint64_t>(delta.delta);
+    processManager->UpdateProcesses(delta);
 
-    if (m_state == kStarting)
+    if (state == kStarting)
     {
         if (const std::shared_ptr<IEngineView> view = MakeHumanView())
         {
-            AddView(view, INVALID_ACTOR_ID);
+            AddView(view, kInvalidActorId);
         }
         ChangeState(kMainMenu);
     }
-    else if (m_state == kRunning)
+    else if (state == kRunning)
     {
         if (const std::shared_ptr<IParticleSystem> physics = GetPhysics())
         {
@@ -342,51 +342,51 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& delta)
         }
     }
 
-    m_updateActors.clear();
-    for (const auto& [id, actor] : m_actors)
+    updateActors.clear();
+    for (const auto& [id, actor] : actors)
     {
-        m_updateActors.push_back(actor);
+        updateActors.push_back(actor);
     }
-    for (const std::shared_ptr<Actor>& actor : m_updateActors)
+    for (const std::shared_ptr<Actor>& actor : updateActors)
     {
-        m_updateComponents.clear();
+        updateComponents.clear();
         for (const auto& [componentId, component] : actor->GetComponentsMap())
         {
-            m_updateComponents.push_back(component);
+            updateComponents.push_back(component);
         }
-        for (const std::shared_ptr<ActorComponent>& component : m_updateComponents)
+        for (const std::shared_ptr<ActorComponent>& component : updateComponents)
         {
             component->Update(delta);
         }
     }
-    m_updateComponents.clear();
-    m_updateActors.clear();
+    updateComponents.clear();
+    updateActors.clear();
 
-    const std::list<std::shared_ptr<IEngineView>> views = m_views;
-    for (const std::shared_ptr<IEngineView>& view : views)
+    const std::list<std::shared_ptr<IEngineView>> viewsCopy = views;
+    for (const std::shared_ptr<IEngineView>& view : viewsCopy)
     {
         view->OnUpdate(delta);
     }
 }
 
-void BaseEngineLogic::ChangeState(int32_t state)
+void BaseEngineLogic::ChangeState(int32_t newState)
 {
-    if (state == kRunning && !GetPhysics())
+    if (newState == kRunning && !GetPhysics())
     {
         return;
     }
-    m_state = state;
-    if (state == kMainMenu)
+    state = newState;
+    if (newState == kMainMenu)
     {
         // Without its world the demo would run its whole time showing nothing: say why and end as a failure.
-        if (!LoadGame(m_worldFiles.mainMenu))
+        if (!LoadGame(worldFiles.mainMenu))
         {
-            std::fprintf(stderr, "Error: cannot load the world %s: %s\n", m_worldFiles.mainMenu.c_str(),
-                         m_loadError.c_str());
+            std::fprintf(stderr, "Error: cannot load the world %s: %s\n", worldFiles.mainMenu.c_str(),
+                         loadError.c_str());
             PostQuitMessage(kExitWorldNotLoaded);
         }
     }
-    else if (state == kLoadingWorld)
+    else if (newState == kLoadingWorld)
     {
         StartWorldLoadingChain();
     }
@@ -397,7 +397,7 @@ void BaseEngineLogic::StartWorldLoadingChain()
     auto hideScene = std::make_shared<ExecProcess>(
         [this]
         {
-            for (const std::shared_ptr<IEngineView>& view : m_views)
+            for (const std::shared_ptr<IEngineView>& view : views)
             {
                 if (view->GetType() == IEngineView::kHumanView)
                 {
@@ -413,11 +413,11 @@ void BaseEngineLogic::StartWorldLoadingChain()
         [this]
         {
             const std::shared_ptr<IEngineView> view = MakeHumanView();
-            LoadActorsForView(m_worldFiles.play, view);
+            LoadActorsForView(worldFiles.play, view);
             if (view)
             {
                 view->SetRenderingEnabled(false);
-                AddView(view, INVALID_ACTOR_ID);
+                AddView(view, kInvalidActorId);
             }
             return true;
         });
@@ -437,16 +437,16 @@ void BaseEngineLogic::StartWorldLoadingChain()
     hideScene->AttachChild(wait);
     hideScene->AttachChild(loadWorld);
     hideScene->AttachChild(announce);
-    m_processManager->AttachProcess(hideScene);
+    processManager->AttachProcess(hideScene);
 }
 
 std::shared_ptr<IEngineView> BaseEngineLogic::MakeHumanView() const
 {
-    if (!m_humanViewCreator)
+    if (!humanViewCreator)
     {
         return nullptr;
     }
-    return m_humanViewCreator();
+    return humanViewCreator();
 }
 
 void BaseEngineLogic::AddView(const std::shared_ptr<IEngineView>& view, ActorId actorId)
@@ -455,15 +455,15 @@ void BaseEngineLogic::AddView(const std::shared_ptr<IEngineView>& view, ActorId 
     {
         return;
     }
-    const auto viewId = static_cast<int32_t>(m_views.size());
-    m_views.push_back(view);
+    const auto viewId = static_cast<int32_t>(views.size());
+    views.push_back(view);
     view->OnAttach(viewId, actorId);
     view->OnRestore();
 }
 
 void BaseEngineLogic::RemoveView(const std::shared_ptr<IEngineView>& view)
 {
-    m_views.remove(view);
+    views.remove(view);
 }
 
 void BaseEngineLogic::RequestDestroyActorDelegate(IEventDataPtr event)

@@ -66,7 +66,7 @@ public:
     virtual void OnUpdate(const GameTimerDelta& delta);
     // The running state needs a particle system; without one the request is ignored. A main menu world
     // that cannot be loaded is reported on stderr and ends the program with kExitWorldNotLoaded.
-    virtual void ChangeState(int32_t state);
+    virtual void ChangeState(int32_t newState);
     // Writes the matrix into the actor's transform; nothing happens without the actor or its transform.
     virtual void MoveActor(ActorId id, const Mat4* transform);
     void MoveActor(ActorId id, const Mat4& transform);
@@ -86,23 +86,23 @@ public:
 
     // Subscribes the logic's handlers on the global event manager; the destructor unsubscribes them.
     void RegisterListeners();
-    void SetActorFactory(std::unique_ptr<ActorFactory> factory) { m_actorFactory = std::move(factory); }
+    void SetActorFactory(std::unique_ptr<ActorFactory> factory) { actorFactory = std::move(factory); }
     // How the logic makes its human views (at start and when it switches worlds). Without a creator no
     // view is made and the world loads without one.
-    void SetHumanViewCreator(ViewCreator creator) { m_humanViewCreator = std::move(creator); }
-    void SetWorldFiles(WorldFiles files) { m_worldFiles = std::move(files); }
-    const WorldFiles& GetWorldFiles() const { return m_worldFiles; }
+    void SetHumanViewCreator(ViewCreator creator) { humanViewCreator = std::move(creator); }
+    void SetWorldFiles(WorldFiles files) { worldFiles = std::move(files); }
+    const WorldFiles& GetWorldFiles() const { return worldFiles; }
 
     // Why the latest LoadGame or LoadActorsForView failed: the XML parser's reason with its offset, or
     // the missing element; empty after a success.
-    const std::string& GetLoadError() const { return m_loadError; }
-    int32_t GetState() const override { return m_state; }
+    const std::string& GetLoadError() const { return loadError; }
+    int32_t GetState() const override { return state; }
     float GetRandomFloat() override;
-    void SeedRandom(uint32_t seed) { m_random.seed(seed); }
-    uint64_t GetLifetime() const { return m_lifetime; }
-    const std::list<std::shared_ptr<IEngineView>>& GetViews() const { return m_views; }
-    const std::unordered_map<ActorId, std::shared_ptr<Actor>>& GetActors() const { return m_actors; }
-    ProcessManager& GetProcessManager() { return *m_processManager; }
+    void SeedRandom(uint32_t seed) { random.seed(seed); }
+    uint64_t GetLifetime() const { return lifetime; }
+    const std::list<std::shared_ptr<IEngineView>>& GetViews() const { return views; }
+    const std::unordered_map<ActorId, std::shared_ptr<Actor>>& GetActors() const { return actors; }
+    ProcessManager& GetProcessManager() { return *processManager; }
 
     void RequestDestroyActorDelegate(IEventDataPtr event);
     void RequestNewActorDelegate(IEventDataPtr event);
@@ -110,24 +110,24 @@ public:
     void EnvironmentLoadedDelegate(IEventDataPtr event);
 
 private:
-    void CreateActors(pugi::xml_node actors);
+    void CreateActors(pugi::xml_node actorsNode);
     std::shared_ptr<IEngineView> MakeHumanView() const;
     void StartWorldLoadingChain();
 
-    uint64_t m_lifetime = 0;
-    std::list<std::shared_ptr<IEngineView>> m_views;
-    std::unique_ptr<ProcessManager> m_processManager;
-    std::unique_ptr<ActorFactory> m_actorFactory;
-    std::mt19937 m_random;
-    std::unordered_map<ActorId, std::shared_ptr<Actor>> m_actors;
-    std::unordered_map<ComponentId, ActorIdSet> m_componentIndex;
-    std::unordered_map<std::string, std::shared_ptr<Actor>> m_names;
-    int32_t m_state = kStarting;
-    std::string m_loadError;
-    ViewCreator m_humanViewCreator;
-    WorldFiles m_worldFiles;
+    uint64_t lifetime = 0;
+    std::list<std::shared_ptr<IEngineView>> views;
+    std::unique_ptr<ProcessManager> processManager;
+    std::unique_ptr<ActorFactory> actorFactory;
+    std::mt19937 random;
+    std::unordered_map<ActorId, std::shared_ptr<Actor>> actors;
+    std::unordered_map<ComponentId, ActorIdSet> componentIndex;
+    std::unordered_map<std::string, std::shared_ptr<Actor>> names;
+    int32_t state = kStarting;
+    std::string loadError;
+    ViewCreator humanViewCreator;
+    WorldFiles worldFiles;
     // Reused every tick: the actors and components being updated, so that updates may create and
     // destroy actors without invalidating the walk.
-    std::vector<std::shared_ptr<Actor>> m_updateActors;
-    std::vector<std::shared_ptr<ActorComponent>> m_updateComponents;
+    std::vector<std::shared_ptr<Actor>> updateActors;
+    std::vector<std::shared_ptr<ActorComponent>> updateComponents;
 };

@@ -28,24 +28,24 @@ bool IsValidDepthRange(float nearZ, float farZ)
 }
 } // namespace
 
-BasicCameraNode::BasicCameraNode(std::string name, const Mat4& toWorld, float fovY, float aspect, float nearZ,
-                                 float farZ)
-    : CameraNode(std::move(name), toWorld), m_fovY(IsValidFovY(fovY) ? fovY : kFallbackFovY),
-      m_aspect(IsValidAspect(aspect) ? aspect : kFallbackAspect), m_configuredAspect(m_aspect)
+BasicCameraNode::BasicCameraNode(std::string name, const Mat4& toWorld, float requestedFovY,
+                                 float requestedAspect, float nearZ, float farZ)
+    : CameraNode(std::move(name), toWorld), fovY(IsValidFovY(requestedFovY) ? requestedFovY : kFallbackFovY),
+      aspect(IsValidAspect(requestedAspect) ? requestedAspect : kFallbackAspect), configuredAspect(aspect)
 {
     if (!IsValidDepthRange(nearZ, farZ))
     {
         nearZ = kFallbackNear;
         farZ = kFallbackFar;
     }
-    SetProjection(GetWorld(), MatrixPerspectiveFovLH(m_fovY, m_aspect, nearZ, farZ));
+    SetProjection(GetWorld(), MatrixPerspectiveFovLH(fovY, aspect, nearZ, farZ));
 }
 
 int32_t BasicCameraNode::OnRestore()
 {
-    if (m_configuredAspect != m_aspect)
+    if (configuredAspect != aspect)
     {
-        m_aspect = m_configuredAspect;
+        aspect = configuredAspect;
         SetProjection(GetWorld(), BuildPerspective());
     }
     SceneNode::OnRestore();
@@ -54,31 +54,31 @@ int32_t BasicCameraNode::OnRestore()
 
 void BasicCameraNode::OnUpdate()
 {
-    if (HasFlag(SceneNodeFlag::Transform | SceneNodeFlag::Camera))
+    if (HasFlag(SceneNodeFlag::kTransform | SceneNodeFlag::kCamera))
     {
         SetProjection(GetWorld(), GetProjection());
     }
     SceneNode::OnUpdate();
 }
 
-bool BasicCameraNode::SetProjection(const Mat4& world, const Mat4& projection)
+bool BasicCameraNode::SetProjection(const Mat4& newWorld, const Mat4& newProjection)
 {
-    const float xScale = projection(0, 0);
-    const float yScale = projection(1, 1);
+    const float xScale = newProjection(0, 0);
+    const float yScale = newProjection(1, 1);
     if (!std::isfinite(xScale) || !std::isfinite(yScale) || xScale <= 0.0f || yScale <= 0.0f)
     {
         return false;
     }
-    StoreProjection(projection);
-    m_frustum = BoundingFrustum::CreateFromMatrix(projection).Transform(world);
-    m_fovY = 2.0f * std::atan(1.0f / yScale);
-    m_aspect = yScale / xScale;
+    StoreProjection(newProjection);
+    frustum = BoundingFrustum::CreateFromMatrix(newProjection).Transform(newWorld);
+    fovY = 2.0f * std::atan(1.0f / yScale);
+    aspect = yScale / xScale;
     return true;
 }
 
 bool BasicCameraNode::SetFovY(float angle)
 {
-    if (angle == m_fovY)
+    if (angle == fovY)
     {
         return true;
     }
@@ -86,37 +86,37 @@ bool BasicCameraNode::SetFovY(float angle)
     {
         return false;
     }
-    m_fovY = angle;
+    fovY = angle;
     SetProjection(GetWorld(), BuildPerspective());
     return true;
 }
 
 bool BasicCameraNode::SetNear(float nearZ)
 {
-    if (nearZ == m_frustum.Near)
+    if (nearZ == frustum.Near)
     {
         return true;
     }
-    if (!IsValidDepthRange(nearZ, m_frustum.Far))
+    if (!IsValidDepthRange(nearZ, frustum.Far))
     {
         return false;
     }
-    m_frustum.Near = nearZ;
+    frustum.Near = nearZ;
     StoreProjection(BuildPerspective());
     return true;
 }
 
 bool BasicCameraNode::SetFar(float farZ)
 {
-    if (farZ == m_frustum.Far)
+    if (farZ == frustum.Far)
     {
         return true;
     }
-    if (!IsValidDepthRange(m_frustum.Near, farZ))
+    if (!IsValidDepthRange(frustum.Near, farZ))
     {
         return false;
     }
-    m_frustum.Far = farZ;
+    frustum.Far = farZ;
     StoreProjection(BuildPerspective());
     return true;
 }
@@ -128,5 +128,5 @@ bool BasicCameraNode::IsValidPerspective(float fovY, float aspect, float nearZ, 
 
 Mat4 BasicCameraNode::BuildPerspective() const
 {
-    return MatrixPerspectiveFovLH(m_fovY, m_aspect, m_frustum.Near, m_frustum.Far);
+    return MatrixPerspectiveFovLH(fovY, aspect, frustum.Near, frustum.Far);
 }

@@ -13,7 +13,8 @@ public:
     // aspect is the configured window width ÷ height; OnRestore brings the camera back to it. Values that
     // cannot form a perspective (see IsValidPerspective) are replaced: field of view π/2, aspect 1, and the
     // near/far pair 0.1/100.
-    BasicCameraNode(std::string name, const Mat4& toWorld, float fovY, float aspect, float nearZ, float farZ);
+    BasicCameraNode(std::string name, const Mat4& toWorld, float requestedFovY, float requestedAspect,
+                    float nearZ, float farZ);
 
     int32_t OnRestore() override;
     void OnUpdate() override;
@@ -21,18 +22,18 @@ public:
     // Takes projection as the camera's, rebuilds the frustum from it placed by world, and reads the field of
     // view and aspect back from it. False, with nothing changed, when the matrix has no positive finite x and
     // y scale to read them from.
-    bool SetProjection(const Mat4& world, const Mat4& projection);
+    bool SetProjection(const Mat4& newWorld, const Mat4& newProjection);
     // The setters refuse (false, nothing changed) values that would break the perspective.
     bool SetFovY(float angle);
     // Near and far only rebuild the projection; the frustum's slopes follow at the next SetProjection.
     bool SetNear(float nearZ);
     bool SetFar(float farZ);
 
-    float GetFovY() const { return m_fovY; }
-    float GetAspect() const { return m_aspect; }
-    float GetNear() const { return m_frustum.Near; }
-    float GetFar() const { return m_frustum.Far; }
-    const BoundingFrustum& GetFrustum() const { return m_frustum; }
+    float GetFovY() const { return fovY; }
+    float GetAspect() const { return aspect; }
+    float GetNear() const { return frustum.Near; }
+    float GetFar() const { return frustum.Far; }
+    const BoundingFrustum& GetFrustum() const { return frustum; }
 
     // Finite values with 0 < fovY < π, aspect > 0 and 0 < nearZ < farZ.
     static bool IsValidPerspective(float fovY, float aspect, float nearZ, float farZ);
@@ -40,8 +41,8 @@ public:
 private:
     Mat4 BuildPerspective() const;
 
-    BoundingFrustum m_frustum;
-    float m_fovY;
-    float m_aspect;
-    float m_configuredAspect;
+    BoundingFrustum frustum;
+    float fovY;
+    float aspect;
+    float configuredAspect;
 };

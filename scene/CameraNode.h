@@ -10,12 +10,12 @@ class CameraNode : public SceneNode
 public:
     CameraNode(std::string name, const Mat4& toWorld);
 
-    const Mat4& GetProjection() const { return m_projection; }
+    const Mat4& GetProjection() const { return projection; }
     const Mat4& GetView() const { return GetWorldInverse(); }
 
 protected:
-    void StoreProjection(const Mat4& projection) { m_projection = projection; }
+    void StoreProjection(const Mat4& newProjection) { projection = newProjection; }
 
 private:
-    Mat4 m_projection = Mat4::Identity();
+    Mat4 projection = Mat4::Identity();
 };

@@ -3,7 +3,7 @@
 #include <utility>
 
 LightNode::LightNode(std::string name, const Mat4& toWorld, const LightParameters& parameters)
-    : SceneNode(std::move(name), toWorld), m_parameters(parameters)
+    : SceneNode(std::move(name), toWorld), parameters(parameters)
 {
 }
 

@@ -31,12 +31,12 @@ class LightNode : public SceneNode
 public:
     LightNode(std::string name, const Mat4& toWorld, const LightParameters& parameters);
 
-    const LightParameters& GetLightParameters() const { return m_parameters; }
+    const LightParameters& GetLightParameters() const { return parameters; }
     // The world matrix's fourth row.
     Vec3 GetPosition() const;
     // The world matrix's third row, as it is (not normalised).
     Vec3 GetDirection() const;
 
 private:
-    LightParameters m_parameters;
+    LightParameters parameters;
 };

@@ -15,19 +15,19 @@ int32_t MeshNode::OnRestore()
 
 bool MeshNode::AddMeshWithBox(std::shared_ptr<Mesh> mesh, const BoundingBox& box)
 {
-    if (std::find(m_meshes.begin(), m_meshes.end(), mesh) != m_meshes.end())
+    if (std::find(meshes.begin(), meshes.end(), mesh) != meshes.end())
     {
         return false;
     }
-    SetFlag(SceneNodeFlag::MeshData);
-    m_meshes.push_back(std::move(mesh));
-    m_meshBoxes.push_back(box);
-    BoundingBox merged = m_meshBoxes.front();
-    for (const BoundingBox& each : m_meshBoxes)
+    SetFlag(SceneNodeFlag::kMeshData);
+    meshes.push_back(std::move(mesh));
+    meshBoxes.push_back(box);
+    BoundingBox merged = meshBoxes.front();
+    for (const BoundingBox& each : meshBoxes)
     {
         merged = BoundingBox::CreateMerged(merged, each);
     }
     SetModelBox(merged);
-    SetFlag(SceneNodeFlag::MeshData);
+    SetFlag(SceneNodeFlag::kMeshData);
     return true;
 }

@@ -36,16 +36,16 @@ public:
     {
         return mesh && AddMeshWithBox(mesh, mesh->GetBoundingBox());
     }
-    const std::vector<std::shared_ptr<Mesh>>& GetMeshes() const { return m_meshes; }
+    const std::vector<std::shared_ptr<Mesh>>& GetMeshes() const { return meshes; }
 
-    bool IsInstanced() const { return m_instanced; }
-    void SetInstanced(bool instanced) { m_instanced = instanced; }
+    bool IsInstanced() const { return instanced; }
+    void SetInstanced(bool newInstanced) { instanced = newInstanced; }
 
 private:
     bool AddMeshWithBox(std::shared_ptr<Mesh> mesh, const BoundingBox& box);
 
-    std::vector<std::shared_ptr<Mesh>> m_meshes;
+    std::vector<std::shared_ptr<Mesh>> meshes;
     // Kept beside the meshes so the model box can be rebuilt without reaching into Mesh.
-    std::vector<BoundingBox> m_meshBoxes;
-    bool m_instanced = false;
+    std::vector<BoundingBox> meshBoxes;
+    bool instanced = false;
 };

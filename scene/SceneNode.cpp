@@ -24,13 +24,13 @@ Mat4 ScaledWorld(const Mat4& world, const Vec3& scale)
 
 SceneNode::SceneNode(std::string name) : SceneNode(std::move(name), Mat4::Identity(), Mat4::Identity()) {}
 
-SceneNode::SceneNode(std::string name, int32_t groupId) : SceneNode(std::move(name))
+SceneNode::SceneNode(std::string name, int32_t newGroupId) : SceneNode(std::move(name))
 {
-    m_groupId = groupId;
+    groupId = newGroupId;
 }
 
 SceneNode::SceneNode(std::string name, const Mat4& toWorld, const std::optional<Mat4>& fromWorld)
-    : m_name(std::move(name)), m_toWorld(toWorld), m_fromWorld(fromWorld ? *fromWorld : Inverse(toWorld))
+    : name(std::move(name)), toWorld(toWorld), fromWorld(fromWorld ? *fromWorld : Inverse(toWorld))
 {
     UpdateWorldTransform();
     UpdateBounds();
@@ -40,19 +40,19 @@ void SceneNode::Accept(IVisitor& visitor)
 {
     const std::shared_ptr<SceneNode> self = shared_from_this();
     visitor.Visit(self);
-    m_flags = 0;
+    flags = 0;
     // By index: a visitor may change the tree while it walks it. Each child keeps itself alive in its Accept.
-    for (std::size_t i = 0; i < m_children.size(); ++i)
+    for (std::size_t i = 0; i < children.size(); ++i)
     {
-        m_children[i]->Accept(visitor);
+        children[i]->Accept(visitor);
     }
 }
 
 int32_t SceneNode::OnRestore()
 {
-    for (std::size_t i = 0; i < m_children.size(); ++i)
+    for (std::size_t i = 0; i < children.size(); ++i)
     {
-        const std::shared_ptr<SceneNode> child = m_children[i];
+        const std::shared_ptr<SceneNode> child = children[i];
         child->OnRestore();
     }
     return 0;
@@ -60,24 +60,24 @@ int32_t SceneNode::OnRestore()
 
 void SceneNode::OnUpdate()
 {
-    if (HasFlag(SceneNodeFlag::Transform))
+    if (HasFlag(SceneNodeFlag::kTransform))
     {
         UpdateWorldTransform();
         UpdateBounds();
     }
-    for (std::size_t i = 0; i < m_children.size(); ++i)
+    for (std::size_t i = 0; i < children.size(); ++i)
     {
-        const std::shared_ptr<SceneNode> child = m_children[i];
+        const std::shared_ptr<SceneNode> child = children[i];
         child->OnUpdate();
     }
-    m_flags = 0;
+    flags = 0;
 }
 
 int32_t SceneNode::OnLostDevice()
 {
-    for (std::size_t i = 0; i < m_children.size(); ++i)
+    for (std::size_t i = 0; i < children.size(); ++i)
     {
-        const std::shared_ptr<SceneNode> child = m_children[i];
+        const std::shared_ptr<SceneNode> child = children[i];
         child->OnLostDevice();
     }
     return 0;
@@ -94,49 +94,49 @@ bool SceneNode::AddChild(std::shared_ptr<SceneNode> child)
     {
         return false;
     }
-    if (const std::shared_ptr<SceneNode> oldParent = child->m_parent.lock())
+    if (const std::shared_ptr<SceneNode> oldParent = child->parent.lock())
     {
         oldParent->RemoveChild(child);
     }
-    child->m_parent = self;
+    child->parent = self;
     child->UpdateWorldTransform();
-    m_children.push_back(std::move(child));
+    children.push_back(std::move(child));
     UpdateBounds();
     return true;
 }
 
 bool SceneNode::RemoveChild(std::shared_ptr<SceneNode> child)
 {
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (!child || it == m_children.end())
+    const auto it = std::find(children.begin(), children.end(), child);
+    if (!child || it == children.end())
     {
         return false;
     }
-    child->m_parent.reset();
+    child->parent.reset();
     child->UpdateWorldTransform();
-    m_children.erase(it);
+    children.erase(it);
     UpdateBounds();
     return true;
 }
 
-void SceneNode::SetTransform(const Mat4& toWorld, const std::optional<Mat4>& fromWorld)
+void SceneNode::SetTransform(const Mat4& newToWorld, const std::optional<Mat4>& newFromWorld)
 {
-    m_toWorld = toWorld;
-    m_fromWorld = fromWorld ? *fromWorld : Inverse(toWorld);
+    toWorld = newToWorld;
+    fromWorld = newFromWorld ? *newFromWorld : Inverse(newToWorld);
     UpdateWorldTransform();
     UpdateBounds();
 }
 
-void SceneNode::SetParent(const std::shared_ptr<SceneNode>& parent)
+void SceneNode::SetParent(const std::shared_ptr<SceneNode>& newParent)
 {
-    if (const std::shared_ptr<SceneNode> oldParent = m_parent.lock())
+    if (const std::shared_ptr<SceneNode> oldParent = parent.lock())
     {
         oldParent->RemoveChild(shared_from_this());
-        m_parent.reset();
+        parent.reset();
     }
-    if (parent)
+    if (newParent)
     {
-        parent->AddChild(shared_from_this());
+        newParent->AddChild(shared_from_this());
     }
     UpdateWorldTransform();
     UpdateBounds();
@@ -144,63 +144,62 @@ void SceneNode::SetParent(const std::shared_ptr<SceneNode>& parent)
 
 void SceneNode::SetModelBox(const BoundingBox& box)
 {
-    m_modelBox = box;
+    modelBox = box;
     UpdateWorldBox();
     UpdateBounds();
 }
 
 void SceneNode::UpdateWorldTransform()
 {
-    if (const std::shared_ptr<SceneNode> parent = m_parent.lock())
+    if (const std::shared_ptr<SceneNode> parentNode = parent.lock())
     {
-        m_world = parent->m_world * m_toWorld;
-        m_worldInverse = Inverse(m_world);
-        m_worldScale = Multiply(m_scale, parent->m_worldScale);
+        world = parentNode->world * toWorld;
+        worldInverse = Inverse(world);
+        worldScale = Multiply(scale, parentNode->worldScale);
     }
     else
     {
-        m_world = m_toWorld;
-        m_worldInverse = m_fromWorld;
-        m_worldScale = m_scale;
+        world = toWorld;
+        worldInverse = fromWorld;
+        worldScale = scale;
     }
     UpdateWorldBox();
-    BoundingBox running = m_worldBox;
-    for (const std::shared_ptr<SceneNode>& child : m_children)
+    BoundingBox running = worldBox;
+    for (const std::shared_ptr<SceneNode>& child : children)
     {
         child->UpdateWorldTransform();
-        running = BoundingBox::CreateMerged(running, child->m_worldBox);
+        running = BoundingBox::CreateMerged(running, child->worldBox);
     }
     SetSubtreeBox(running);
 }
 
 void SceneNode::UpdateWorldScaleAndBounds()
 {
-    const std::shared_ptr<SceneNode> parent = m_parent.lock();
-    m_worldScale = parent ? Multiply(m_scale, parent->m_worldScale) : m_scale;
+    const std::shared_ptr<SceneNode> parentNode = parent.lock();
+    worldScale = parentNode ? Multiply(scale, parentNode->worldScale) : scale;
     UpdateWorldBox();
-    BoundingBox running = m_worldBox;
-    for (const std::shared_ptr<SceneNode>& child : m_children)
+    BoundingBox running = worldBox;
+    for (const std::shared_ptr<SceneNode>& child : children)
     {
         child->UpdateWorldScaleAndBounds();
-        running = BoundingBox::CreateMerged(running, child->m_worldBox);
+        running = BoundingBox::CreateMerged(running, child->worldBox);
     }
     SetSubtreeBox(running);
 }
 
 void SceneNode::UpdateBounds()
 {
-    BoundingBox running = m_worldBox;
-    for (const std::shared_ptr<SceneNode>& child : m_children)
+    BoundingBox running = worldBox;
+    for (const std::shared_ptr<SceneNode>& child : children)
     {
-        running = BoundingBox::CreateMerged(running, child->m_worldBox);
+        running = BoundingBox::CreateMerged(running, child->worldBox);
     }
     SetSubtreeBox(running);
     // Ancestors only grow here; they shrink again with their own next UpdateWorldTransform.
-    for (std::shared_ptr<SceneNode> ancestor = m_parent.lock(); ancestor;
-         ancestor = ancestor->m_parent.lock())
+    for (std::shared_ptr<SceneNode> ancestor = parent.lock(); ancestor; ancestor = ancestor->parent.lock())
     {
-        ancestor->SetSubtreeBox(BoundingBox::CreateMerged(ancestor->m_subtreeBox, running));
-        running = ancestor->m_subtreeBox;
+        ancestor->SetSubtreeBox(BoundingBox::CreateMerged(ancestor->subtreeBox, running));
+        running = ancestor->subtreeBox;
     }
 }
 
@@ -208,13 +207,13 @@ void SceneNode::AppendDetachedChild(std::shared_ptr<SceneNode> child)
 {
     if (child)
     {
-        m_children.push_back(std::move(child));
+        children.push_back(std::move(child));
     }
 }
 
 bool SceneNode::IsDirectChild(const std::shared_ptr<SceneNode>& node) const
 {
-    return std::find(m_children.begin(), m_children.end(), node) != m_children.end();
+    return std::find(children.begin(), children.end(), node) != children.end();
 }
 
 bool SceneNode::IsInSubtree(const SceneNode* node) const
@@ -230,7 +229,7 @@ bool SceneNode::IsInSubtree(const SceneNode* node) const
         {
             return true;
         }
-        for (const std::shared_ptr<SceneNode>& child : current->m_children)
+        for (const std::shared_ptr<SceneNode>& child : current->children)
         {
             pending.push_back(child.get());
         }
@@ -240,11 +239,11 @@ bool SceneNode::IsInSubtree(const SceneNode* node) const
 
 void SceneNode::UpdateWorldBox()
 {
-    m_worldBox = m_modelBox.Transform(ScaledWorld(m_world, m_worldScale));
+    worldBox = modelBox.Transform(ScaledWorld(world, worldScale));
 }
 
 void SceneNode::SetSubtreeBox(const BoundingBox& box)
 {
-    m_subtreeBox = box;
-    m_subtreeSphere = BoundingSphere::CreateFromBoundingBox(box);
+    subtreeBox = box;
+    subtreeSphere = BoundingSphere::CreateFromBoundingBox(box);
 }

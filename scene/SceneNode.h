@@ -16,11 +16,11 @@ class IVisitor;
 // Change bits a node collects between frames; the renderer reads and clears them.
 namespace SceneNodeFlag
 {
-constexpr uint32_t LightData = 1;
-constexpr uint32_t MeshData = 2;
-constexpr uint32_t Transform = 4;
-constexpr uint32_t Camera = 8;
-constexpr uint32_t All = LightData | MeshData | Transform | Camera;
+constexpr uint32_t kLightData = 1;
+constexpr uint32_t kMeshData = 2;
+constexpr uint32_t kTransform = 4;
+constexpr uint32_t kCamera = 8;
+constexpr uint32_t kAll = kLightData | kMeshData | kTransform | kCamera;
 } // namespace SceneNodeFlag
 
 // A node of the scene tree. Children are owned, the parent is a weak back reference. The world matrices,
@@ -31,7 +31,7 @@ class SceneNode : public std::enable_shared_from_this<SceneNode>
 {
 public:
     explicit SceneNode(std::string name);
-    SceneNode(std::string name, int32_t groupId);
+    SceneNode(std::string name, int32_t newGroupId);
     // fromWorld defaults to the inverse of toWorld.
     SceneNode(std::string name, const Mat4& toWorld, const std::optional<Mat4>& fromWorld = std::nullopt);
     virtual ~SceneNode() = default;
@@ -51,12 +51,12 @@ public:
     virtual bool AddChild(std::shared_ptr<SceneNode> child);
     // Only direct children are removed; the order of the others is kept.
     virtual bool RemoveChild(std::shared_ptr<SceneNode> child);
-    const std::vector<std::shared_ptr<SceneNode>>& GetChildren() const { return m_children; }
+    const std::vector<std::shared_ptr<SceneNode>>& GetChildren() const { return children; }
 
-    void SetTransform(const Mat4& toWorld, const std::optional<Mat4>& fromWorld = std::nullopt);
+    void SetTransform(const Mat4& newToWorld, const std::optional<Mat4>& newFromWorld = std::nullopt);
     // Moves the node under parent (or detaches it when parent is empty).
-    void SetParent(const std::shared_ptr<SceneNode>& parent);
-    std::shared_ptr<SceneNode> GetParent() const { return m_parent.lock(); }
+    void SetParent(const std::shared_ptr<SceneNode>& newParent);
+    std::shared_ptr<SceneNode> GetParent() const { return parent.lock(); }
     void SetModelBox(const BoundingBox& box);
 
     // Recomputes world, world inverse, world scale and the boxes of this node and its whole subtree.
@@ -66,27 +66,27 @@ public:
     // Recomputes this node's subtree box from its children and grows every ancestor's subtree box by it.
     void UpdateBounds();
 
-    const std::string& GetName() const { return m_name; }
-    void SetName(std::string name) { m_name = std::move(name); }
-    const Mat4& GetToWorld() const { return m_toWorld; }
-    const Mat4& GetFromWorld() const { return m_fromWorld; }
-    const Mat4& GetWorld() const { return m_world; }
-    const Mat4& GetWorldInverse() const { return m_worldInverse; }
+    const std::string& GetName() const { return name; }
+    void SetName(std::string newName) { name = std::move(newName); }
+    const Mat4& GetToWorld() const { return toWorld; }
+    const Mat4& GetFromWorld() const { return fromWorld; }
+    const Mat4& GetWorld() const { return world; }
+    const Mat4& GetWorldInverse() const { return worldInverse; }
     // The new scale reaches the bounds with the next UpdateWorldScaleAndBounds or UpdateWorldTransform.
-    void SetScale(const Vec3& scale) { m_scale = scale; }
-    const Vec3& GetScale() const { return m_scale; }
-    const Vec3& GetWorldScale() const { return m_worldScale; }
+    void SetScale(const Vec3& newScale) { scale = newScale; }
+    const Vec3& GetScale() const { return scale; }
+    const Vec3& GetWorldScale() const { return worldScale; }
 
-    uint32_t GetFlags() const { return m_flags; }
-    bool HasFlag(uint32_t bits) const { return (m_flags & bits) != 0; }
-    void SetFlag(uint32_t bits) { m_flags |= bits; }
-    void ClearFlag(uint32_t bits) { m_flags &= ~bits; }
-    int32_t GetGroupId() const { return m_groupId; }
+    uint32_t GetFlags() const { return flags; }
+    bool HasFlag(uint32_t bits) const { return (flags & bits) != 0; }
+    void SetFlag(uint32_t bits) { flags |= bits; }
+    void ClearFlag(uint32_t bits) { flags &= ~bits; }
+    int32_t GetGroupId() const { return groupId; }
 
-    const BoundingBox& GetModelBox() const { return m_modelBox; }
-    const BoundingBox& GetWorldBox() const { return m_worldBox; }
-    const BoundingBox& GetSubtreeBox() const { return m_subtreeBox; }
-    const BoundingSphere& GetSubtreeSphere() const { return m_subtreeSphere; }
+    const BoundingBox& GetModelBox() const { return modelBox; }
+    const BoundingBox& GetWorldBox() const { return worldBox; }
+    const BoundingBox& GetSubtreeBox() const { return subtreeBox; }
+    const BoundingSphere& GetSubtreeSphere() const { return subtreeSphere; }
 
 protected:
     // Lists child without making this node its parent: the child keeps its own world transform and bounds
@@ -100,19 +100,19 @@ private:
     void UpdateWorldBox();
     void SetSubtreeBox(const BoundingBox& box);
 
-    std::vector<std::shared_ptr<SceneNode>> m_children;
-    std::weak_ptr<SceneNode> m_parent;
-    std::string m_name;
-    Mat4 m_toWorld;
-    Mat4 m_fromWorld;
-    Mat4 m_world;
-    Mat4 m_worldInverse;
-    Vec3 m_scale{1.0f, 1.0f, 1.0f};
-    Vec3 m_worldScale{1.0f, 1.0f, 1.0f};
-    uint32_t m_flags = SceneNodeFlag::All;
-    int32_t m_groupId = 0;
-    BoundingBox m_modelBox{{0.0f, 0.0f, 0.0f}, {0.1f, 0.1f, 0.1f}};
-    BoundingBox m_worldBox;
-    BoundingBox m_subtreeBox;
-    BoundingSphere m_subtreeSphere;
+    std::vector<std::shared_ptr<SceneNode>> children;
+    std::weak_ptr<SceneNode> parent;
+    std::string name;
+    Mat4 toWorld;
+    Mat4 fromWorld;
+    Mat4 world;
+    Mat4 worldInverse;
+    Vec3 scale{1.0f, 1.0f, 1.0f};
+    Vec3 worldScale{1.0f, 1.0f, 1.0f};
+    uint32_t flags = SceneNodeFlag::kAll;
+    int32_t groupId = 0;
+    BoundingBox modelBox{{0.0f, 0.0f, 0.0f}, {0.1f, 0.1f, 0.1f}};
+    BoundingBox worldBox;
+    BoundingBox subtreeBox;
+    BoundingSphere subtreeSphere;
 };

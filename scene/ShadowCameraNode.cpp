@@ -55,15 +55,15 @@ ShadowCameraParameters Sanitized(ShadowCameraParameters parameters)
 ShadowCameraNode::ShadowCameraNode(std::string name, const Mat4& toWorld, std::weak_ptr<SceneNode> sceneGroup,
                                    std::weak_ptr<LightNode> lightNode,
                                    const ShadowCameraParameters& parameters)
-    : CameraNode(std::move(name), toWorld), m_sceneGroup(std::move(sceneGroup)),
-      m_lightNode(std::move(lightNode)), m_parameters(Sanitized(parameters))
+    : CameraNode(std::move(name), toWorld), sceneGroup(std::move(sceneGroup)),
+      lightNode(std::move(lightNode)), parameters(Sanitized(parameters))
 {
     UpdateShadowTransform();
 }
 
 void ShadowCameraNode::OnUpdate()
 {
-    if (HasFlag(SceneNodeFlag::Transform | SceneNodeFlag::Camera))
+    if (HasFlag(SceneNodeFlag::kTransform | SceneNodeFlag::kCamera))
     {
         UpdateShadowTransform();
     }
@@ -72,28 +72,28 @@ void ShadowCameraNode::OnUpdate()
 
 void ShadowCameraNode::UpdateShadowTransform()
 {
-    if (const std::shared_ptr<SceneNode> group = m_sceneGroup.lock())
+    if (const std::shared_ptr<SceneNode> group = sceneGroup.lock())
     {
         if (IsUsableSphere(group->GetSubtreeSphere()))
         {
-            m_lastGroupBounds = GroupBounds{group->GetSubtreeSphere(), group->GetSubtreeBox().Extents};
+            lastGroupBounds = GroupBounds{group->GetSubtreeSphere(), group->GetSubtreeBox().Extents};
         }
     }
-    if (m_lastGroupBounds)
+    if (lastGroupBounds)
     {
-        const Vec3 c = TransformCoord(m_lastGroupBounds->sphere.Center, GetWorldInverse());
-        const float r = m_lastGroupBounds->sphere.Radius;
+        const Vec3 c = TransformCoord(lastGroupBounds->sphere.Center, GetWorldInverse());
+        const float r = lastGroupBounds->sphere.Radius;
         StoreProjection(MatrixOrthographicOffCenterLH(c.x - r, c.x + r, c.y - r, c.y + r, c.z - r, c.z + r));
-        m_boundingBox.Center = m_lastGroupBounds->sphere.Center;
-        m_boundingBox.Extents = m_lastGroupBounds->extents;
+        boundingBox.Center = lastGroupBounds->sphere.Center;
+        boundingBox.Extents = lastGroupBounds->extents;
     }
     // The shadow pass renders with the current view, so the transform is rebuilt from it in every case.
-    m_shadowTransform = GetView() * GetProjection() * ClipToTexture();
+    shadowTransform = GetView() * GetProjection() * ClipToTexture();
 
-    Vec3 scale;
+    Vec3 decomposedScale;
     Quat rotation;
     Vec3 translation;
-    m_boundingBox.Orientation = Decompose(GetWorld(), scale, rotation, translation)
-                                    ? QuaternionNormalize(rotation)
-                                    : Quat::Identity();
+    boundingBox.Orientation = Decompose(GetWorld(), decomposedScale, rotation, translation)
+                                  ? QuaternionNormalize(rotation)
+                                  : Quat::Identity();
 }

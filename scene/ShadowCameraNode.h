@@ -39,16 +39,16 @@ public:
     // the identity.
     void UpdateShadowTransform();
 
-    const Mat4& GetShadowTransform() const { return m_shadowTransform; }
-    const BoundingOrientedBox& GetBoundingBox() const { return m_boundingBox; }
-    const ShadowCameraParameters& GetParameters() const { return m_parameters; }
-    int32_t GetWidth() const { return m_parameters.width; }
-    int32_t GetHeight() const { return m_parameters.height; }
-    int32_t GetDepthBias() const { return m_parameters.depthBias; }
-    float GetDepthBiasClamp() const { return m_parameters.depthBiasClamp; }
-    float GetSlopeScaledDepthBias() const { return m_parameters.slopeScaledDepthBias; }
-    std::shared_ptr<SceneNode> GetSceneGroup() const { return m_sceneGroup.lock(); }
-    std::shared_ptr<LightNode> GetLightNode() const { return m_lightNode.lock(); }
+    const Mat4& GetShadowTransform() const { return shadowTransform; }
+    const BoundingOrientedBox& GetBoundingBox() const { return boundingBox; }
+    const ShadowCameraParameters& GetParameters() const { return parameters; }
+    int32_t GetWidth() const { return parameters.width; }
+    int32_t GetHeight() const { return parameters.height; }
+    int32_t GetDepthBias() const { return parameters.depthBias; }
+    float GetDepthBiasClamp() const { return parameters.depthBiasClamp; }
+    float GetSlopeScaledDepthBias() const { return parameters.slopeScaledDepthBias; }
+    std::shared_ptr<SceneNode> GetSceneGroup() const { return sceneGroup.lock(); }
+    std::shared_ptr<LightNode> GetLightNode() const { return lightNode.lock(); }
 
     // The largest 2D texture side Direct3D 12 guarantees.
     static constexpr int32_t kMaxShadowMapSize = 16384;
@@ -60,10 +60,10 @@ private:
         Vec3 extents;
     };
 
-    BoundingOrientedBox m_boundingBox;
-    Mat4 m_shadowTransform = Mat4::Identity();
-    std::weak_ptr<SceneNode> m_sceneGroup;
-    std::weak_ptr<LightNode> m_lightNode;
-    ShadowCameraParameters m_parameters;
-    std::optional<GroupBounds> m_lastGroupBounds;
+    BoundingOrientedBox boundingBox;
+    Mat4 shadowTransform = Mat4::Identity();
+    std::weak_ptr<SceneNode> sceneGroup;
+    std::weak_ptr<LightNode> lightNode;
+    ShadowCameraParameters parameters;
+    std::optional<GroupBounds> lastGroupBounds;
 };

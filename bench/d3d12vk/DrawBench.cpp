@@ -26,9 +26,9 @@ using Microsoft::WRL::ComPtr;
 namespace
 {
 
-constexpr UINT drawsPerFrame = 1000;
-constexpr UINT texturePairs = 8;
-constexpr UINT size = 64;
+constexpr UINT kDrawsPerFrame = 1000;
+constexpr UINT kTexturePairs = 8;
+constexpr UINT kSize = 64;
 
 std::vector<std::uint8_t> Shader(const char* name)
 {
@@ -107,9 +107,9 @@ struct Direct3DScene
 
         const CD3DX12_HEAP_PROPERTIES defaultHeap(D3D12_HEAP_TYPE_DEFAULT);
         const CD3DX12_HEAP_PROPERTIES uploadHeap(D3D12_HEAP_TYPE_UPLOAD);
-        const auto colorDesc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, size, size, 1, 1, 1,
+        const auto colorDesc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, 1, 1,
                                                             0, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-        const auto depthDesc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_D32_FLOAT, size, size, 1, 1, 1, 0,
+        const auto depthDesc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_D32_FLOAT, kSize, kSize, 1, 1, 1, 0,
                                                             D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
         device->CreateCommittedResource(&defaultHeap, D3D12_HEAP_FLAG_NONE, &colorDesc,
                                         D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr, IID_PPV_ARGS(&target));
@@ -119,7 +119,7 @@ struct Direct3DScene
                                                  D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
         const D3D12_DESCRIPTOR_HEAP_DESC dsvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1,
                                                  D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-        const D3D12_DESCRIPTOR_HEAP_DESC srvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2 * texturePairs,
+        const D3D12_DESCRIPTOR_HEAP_DESC srvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2 * kTexturePairs,
                                                  D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
         device->CreateDescriptorHeap(&rtvDesc, IID_PPV_ARGS(&rtvHeap));
         device->CreateDescriptorHeap(&dsvDesc, IID_PPV_ARGS(&dsvHeap));
@@ -135,7 +135,7 @@ struct Direct3DScene
         shadowView.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
         shadowView.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
         shadowView.Texture2D.MipLevels = 1;
-        for (UINT i = 0; i < texturePairs; ++i)
+        for (UINT i = 0; i < kTexturePairs; ++i)
         {
             ComPtr<ID3D12Resource> texture;
             ComPtr<ID3D12Resource> shadow;
@@ -158,8 +158,8 @@ struct Direct3DScene
 
         const float quad[] = {0, 1, 0.5f, 0, 0, 1, 1, 0.5f, 1, 0, 1, 0, 0.5f, 1, 1, 0, 0, 0.5f, 0, 1};
         const std::uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-        std::vector<float> transforms(static_cast<std::size_t>(drawsPerFrame) * 64, 0.0f);
-        for (UINT i = 0; i < drawsPerFrame; ++i)
+        std::vector<float> transforms(static_cast<std::size_t>(kDrawsPerFrame) * 64, 0.0f);
+        for (UINT i = 0; i < kDrawsPerFrame; ++i)
         {
             const float tiny[4] = {0.01f, 0.01f, -1.0f + 0.002f * (i % 900), 0.0f};
             std::memcpy(&transforms[i * 64], tiny, sizeof(tiny));
@@ -201,8 +201,8 @@ struct Direct3DScene
         frameList->SetDescriptorHeaps(1, heaps);
         frameList->SetGraphicsRootSignature(signature.Get());
         frameList->SetGraphicsRootShaderResourceView(2, paletteBuffer->GetGPUVirtualAddress());
-        const D3D12_VIEWPORT viewport{0, 0, size, size, 0, 1};
-        const D3D12_RECT scissor{0, 0, size, size};
+        const D3D12_VIEWPORT viewport{0, 0, kSize, kSize, 0, 1};
+        const D3D12_RECT scissor{0, 0, kSize, kSize};
         frameList->RSSetViewports(1, &viewport);
         frameList->RSSetScissorRects(1, &scissor);
         frameList->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
@@ -213,13 +213,13 @@ struct Direct3DScene
         frameList->IASetIndexBuffer(&ibv);
         const D3D12_GPU_VIRTUAL_ADDRESS transforms = transformBuffer->GetGPUVirtualAddress();
         const D3D12_GPU_DESCRIPTOR_HANDLE table = srvHeap->GetGPUDescriptorHandleForHeapStart();
-        for (UINT i = 0; i < drawsPerFrame; ++i)
+        for (UINT i = 0; i < kDrawsPerFrame; ++i)
         {
             const float tint[4] = {1.0f, 0.5f, static_cast<float>(i & 0xFF) / 255.0f, 1.0f};
             frameList->SetGraphicsRootConstantBufferView(0, transforms + static_cast<UINT64>(i) * 256);
             frameList->SetGraphicsRoot32BitConstants(1, 4, tint, 0);
             frameList->SetGraphicsRootDescriptorTable(
-                3, {table.ptr + static_cast<UINT64>(i % texturePairs) * 2 * srvStep});
+                3, {table.ptr + static_cast<UINT64>(i % kTexturePairs) * 2 * srvStep});
             frameList->DrawIndexedInstanced(6, 1, 0, 0, 0);
         }
         frameList->Close();
@@ -260,7 +260,7 @@ struct Direct3DScene
 void PerDraw(benchmark::State& state)
 {
     state.counters["per_draw"] =
-        benchmark::Counter(static_cast<double>(drawsPerFrame),
+        benchmark::Counter(static_cast<double>(kDrawsPerFrame),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -287,7 +287,7 @@ void PlainVulkanFrame(benchmark::State& state)
 {
     std::string error;
     std::unique_ptr<VulkanBaseline> baseline =
-        VulkanBaseline::Make(SKYVALE_TEST_SHADER_DIR, drawsPerFrame, error);
+        VulkanBaseline::Make(SKYVALE_TEST_SHADER_DIR, kDrawsPerFrame, error);
     if (!baseline)
     {
         state.SkipWithError(error.c_str());

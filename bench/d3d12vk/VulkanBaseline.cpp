@@ -12,8 +12,8 @@
 namespace
 {
 
-constexpr std::uint32_t size = 64;
-constexpr std::uint32_t texturePairs = 8;
+constexpr std::uint32_t kSize = 64;
+constexpr std::uint32_t kTexturePairs = 8;
 
 struct Buffer
 {
@@ -222,11 +222,11 @@ std::unique_ptr<VulkanBaseline> VulkanBaseline::Make(const std::string& shaderDi
     allocate.commandBufferCount = 1;
     vkAllocateCommandBuffers(s.device, &allocate, &s.commands);
 
-    s.color = s.MakeImage(VK_FORMAT_R8G8B8A8_UNORM, size, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+    s.color = s.MakeImage(VK_FORMAT_R8G8B8A8_UNORM, kSize, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
                           VK_IMAGE_ASPECT_COLOR_BIT);
-    s.depth = s.MakeImage(VK_FORMAT_D32_SFLOAT, size, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+    s.depth = s.MakeImage(VK_FORMAT_D32_SFLOAT, kSize, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
                           VK_IMAGE_ASPECT_DEPTH_BIT);
-    for (std::uint32_t i = 0; i < texturePairs; ++i)
+    for (std::uint32_t i = 0; i < kTexturePairs; ++i)
     {
         s.textures.push_back(
             s.MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 2, VK_IMAGE_USAGE_SAMPLED_BIT, VK_IMAGE_ASPECT_COLOR_BIT));
@@ -479,7 +479,7 @@ void VulkanBaseline::RecordAndSubmit()
     depth.clearValue.depthStencil = {1.0f, 0};
     VkRenderingInfo rendering{};
     rendering.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
-    rendering.renderArea = {{0, 0}, {size, size}};
+    rendering.renderArea = {{0, 0}, {kSize, kSize}};
     rendering.layerCount = 1;
     rendering.colorAttachmentCount = 1;
     rendering.pColorAttachments = &color;
@@ -487,8 +487,8 @@ void VulkanBaseline::RecordAndSubmit()
     vkCmdBeginRendering(s.commands, &rendering);
     vkCmdBindPipeline(s.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipeline);
     const VkViewport viewport{
-        0, static_cast<float>(size), static_cast<float>(size), -static_cast<float>(size), 0, 1};
-    const VkRect2D scissor{{0, 0}, {size, size}};
+        0, static_cast<float>(kSize), static_cast<float>(kSize), -static_cast<float>(kSize), 0, 1};
+    const VkRect2D scissor{{0, 0}, {kSize, kSize}};
     vkCmdSetViewport(s.commands, 0, 1, &viewport);
     vkCmdSetScissor(s.commands, 0, 1, &scissor);
     const VkDeviceSize zero = 0;
@@ -505,7 +505,7 @@ void VulkanBaseline::RecordAndSubmit()
         const VkDescriptorBufferInfo transform{s.transforms.buffer, static_cast<VkDeviceSize>(i) * 256, 256};
         const VkDescriptorBufferInfo constants{s.constants.buffer, constantsOffset, 16};
         const VkDescriptorBufferInfo palette{s.palette.buffer, 0, VK_WHOLE_SIZE};
-        const std::uint32_t pair = (i % texturePairs) * 2;
+        const std::uint32_t pair = (i % kTexturePairs) * 2;
         const VkDescriptorImageInfo texture{VK_NULL_HANDLE, s.textures[pair].view, VK_IMAGE_LAYOUT_GENERAL};
         const VkDescriptorImageInfo shadow{VK_NULL_HANDLE, s.textures[pair + 1].view,
                                            VK_IMAGE_LAYOUT_GENERAL};

@@ -11,7 +11,7 @@ ProbedActorFactory::ProbedActorFactory(std::unique_ptr<ActorFactory> factory, Fr
 
 std::shared_ptr<ActorComponent> ProbedActorFactory::CreateComponent(pugi::xml_node node)
 {
-    if (MeshComponent::Name != node.name())
+    if (MeshComponent::kName != node.name())
         return factory->CreateComponent(node);
     const int64_t start = FrameProbe::WallNow();
     std::shared_ptr<ActorComponent> component = factory->CreateComponent(node);

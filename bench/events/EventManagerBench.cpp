@@ -13,12 +13,12 @@ class CountingListener
 public:
     void OnEvent(IEventDataPtr event)
     {
-        m_sum += static_cast<const EvtData_Destroy_Actor&>(*event).GetActorId();
+        sum += static_cast<const EvtData_Destroy_Actor&>(*event).GetActorId();
     }
-    uint64_t Sum() const { return m_sum; }
+    uint64_t Sum() const { return sum; }
 
 private:
-    uint64_t m_sum = 0;
+    uint64_t sum = 0;
 };
 
 constexpr EventType kType = EvtData_Destroy_Actor::kEventType;

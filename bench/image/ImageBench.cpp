@@ -38,7 +38,7 @@ BENCHMARK(BM_DdsBc1FullChain1024);
 void BM_DdsBgr24To32Bit512(benchmark::State& state)
 {
     DdsHeader h;
-    h.pfFlags = DDPF_RGB;
+    h.pfFlags = kDdpfRgb;
     h.bits = 24;
     h.masks[0] = 0xff0000;
     h.masks[1] = 0xff00;

@@ -24,8 +24,8 @@ constexpr bool kCheckDescriptorReads = false;
 constexpr bool kCheckDescriptorReads = true;
 #endif
 
-constexpr VkPipelineStageFlags2 allStages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-constexpr VkAccessFlags2 allAccess = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+constexpr VkPipelineStageFlags2 kAllStages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+constexpr VkAccessFlags2 kAllAccess = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
 
 VkImageAspectFlags PlaneAspect(const Resource& resource, std::uint32_t plane)
 {
@@ -357,10 +357,10 @@ void CommandList::Barrier(const std::vector<VkImageMemoryBarrier2>& images, bool
     }
     VkMemoryBarrier2 global{};
     global.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER_2;
-    global.srcStageMask = allStages;
-    global.srcAccessMask = allAccess;
-    global.dstStageMask = allStages;
-    global.dstAccessMask = allAccess;
+    global.srcStageMask = kAllStages;
+    global.srcAccessMask = kAllAccess;
+    global.dstStageMask = kAllStages;
+    global.dstAccessMask = kAllAccess;
     VkDependencyInfo dependency{};
     dependency.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
     dependency.memoryBarrierCount = memory ? 1 : 0;
@@ -384,10 +384,10 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
         }
         VkImageMemoryBarrier2 image{};
         image.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
-        image.srcStageMask = allStages;
-        image.srcAccessMask = allAccess;
-        image.dstStageMask = allStages;
-        image.dstAccessMask = allAccess;
+        image.srcStageMask = kAllStages;
+        image.srcAccessMask = kAllAccess;
+        image.dstStageMask = kAllStages;
+        image.dstAccessMask = kAllAccess;
         image.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         image.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         switch (barrier.Type)

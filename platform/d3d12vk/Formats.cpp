@@ -5,7 +5,7 @@ namespace d3d12vk
 namespace
 {
 
-constexpr FormatInfo formats[] = {
+constexpr FormatInfo kFormats[] = {
     {DXGI_FORMAT_R32G32B32A32_TYPELESS, VK_FORMAT_R32G32B32A32_SFLOAT, 16, 1, true, false, false},
     {DXGI_FORMAT_R32G32B32A32_FLOAT, VK_FORMAT_R32G32B32A32_SFLOAT, 16, 1, false, false, false},
     {DXGI_FORMAT_R32G32B32A32_UINT, VK_FORMAT_R32G32B32A32_UINT, 16, 1, false, false, false},
@@ -74,7 +74,7 @@ constexpr FormatInfo formats[] = {
 
 const FormatInfo* FindFormat(DXGI_FORMAT format)
 {
-    for (const FormatInfo& info : formats)
+    for (const FormatInfo& info : kFormats)
     {
         if (info.dxgi == format)
         {

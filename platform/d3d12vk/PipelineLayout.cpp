@@ -211,14 +211,14 @@ HRESULT BuildPipelineLayout(Device& device, const RootSignature& rootSignature,
         const SpirvReflection* stage = stages[s];
         for (const SpirvBinding& binding : stage->bindings)
         {
-            const char registerClass = binding.binding >= uavBindingShift       ? 'u'
-                                       : binding.binding >= samplerBindingShift ? 's'
-                                       : binding.binding >= srvBindingShift     ? 't'
-                                                                                : 'b';
-            const std::uint32_t shift = registerClass == 'u'   ? uavBindingShift
-                                        : registerClass == 's' ? samplerBindingShift
-                                        : registerClass == 't' ? srvBindingShift
-                                                               : cbvBindingShift;
+            const char registerClass = binding.binding >= kUavBindingShift       ? 'u'
+                                       : binding.binding >= kSamplerBindingShift ? 's'
+                                       : binding.binding >= kSrvBindingShift     ? 't'
+                                                                                 : 'b';
+            const std::uint32_t shift = registerClass == 'u'   ? kUavBindingShift
+                                        : registerClass == 's' ? kSamplerBindingShift
+                                        : registerClass == 't' ? kSrvBindingShift
+                                                               : kCbvBindingShift;
             const std::uint32_t reg = binding.binding - shift;
             BindingSlot slot;
             slot.type = binding.type;

@@ -17,10 +17,10 @@ class RootSignature;
 
 // Register convention shared with the shader build: register(xN, spaceS) is set S and binding
 // N plus the class's shift.
-constexpr std::uint32_t cbvBindingShift = 0;
-constexpr std::uint32_t srvBindingShift = 32;
-constexpr std::uint32_t samplerBindingShift = 64;
-constexpr std::uint32_t uavBindingShift = 96;
+constexpr std::uint32_t kCbvBindingShift = 0;
+constexpr std::uint32_t kSrvBindingShift = 32;
+constexpr std::uint32_t kSamplerBindingShift = 64;
+constexpr std::uint32_t kUavBindingShift = 96;
 
 enum class BindingSource : std::uint8_t
 {

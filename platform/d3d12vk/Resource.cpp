@@ -13,7 +13,7 @@ namespace d3d12vk
 namespace
 {
 
-constexpr VkBufferUsageFlags allBufferUsage =
+constexpr VkBufferUsageFlags kAllBufferUsage =
     VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
     VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT |
     VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
@@ -149,7 +149,7 @@ VkBufferCreateInfo PlanBuffer(const D3D12_RESOURCE_DESC& desc)
     VkBufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     info.size = desc.Width;
-    info.usage = allBufferUsage;
+    info.usage = kAllBufferUsage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     return info;
 }

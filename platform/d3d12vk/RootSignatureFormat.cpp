@@ -7,10 +7,10 @@ namespace d3d12vk
 namespace
 {
 
-constexpr std::uint32_t tag = 0x53524B53; // "SKRS"
-constexpr std::uint32_t formatVersion = 1;
+constexpr std::uint32_t kTag = 0x53524B53; // "SKRS"
+constexpr std::uint32_t kFormatVersion = 1;
 // Direct3D 12's limit on a root signature's size: 64 DWORDs.
-constexpr std::uint32_t maxRootCost = 64;
+constexpr std::uint32_t kMaxRootCost = 64;
 
 class Writer
 {
@@ -114,7 +114,7 @@ bool Check(const RootSignatureLayout& layout, std::string& error)
             return false;
         }
     }
-    if (cost > maxRootCost)
+    if (cost > kMaxRootCost)
     {
         error = "the root signature takes " + std::to_string(cost) + " DWORDs, more than 64";
         return false;
@@ -248,8 +248,8 @@ bool ReadRootSignatureDesc(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc, Root
 std::vector<std::uint8_t> SerializeRootSignature(const RootSignatureLayout& layout)
 {
     Writer out;
-    out.U32(tag);
-    out.U32(formatVersion);
+    out.U32(kTag);
+    out.U32(kFormatVersion);
     out.U32(layout.flags);
     out.U32(static_cast<std::uint32_t>(layout.parameters.size()));
     for (const RootSignatureLayout::Parameter& parameter : layout.parameters)
@@ -314,7 +314,7 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
     Reader in(data, size);
     std::uint32_t readTag = 0;
     std::uint32_t readVersion = 0;
-    if (!in.U32(readTag) || readTag != tag || !in.U32(readVersion) || readVersion != formatVersion)
+    if (!in.U32(readTag) || readTag != kTag || !in.U32(readVersion) || readVersion != kFormatVersion)
     {
         error = "the blob is not a root signature serialized by this layer";
         return false;

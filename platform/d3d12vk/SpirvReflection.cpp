@@ -9,7 +9,7 @@ namespace
 {
 
 // SPIR-V opcodes, decorations and enumerants the reflection reads.
-constexpr std::uint32_t magic = 0x07230203;
+constexpr std::uint32_t kMagic = 0x07230203;
 enum Op : std::uint32_t
 {
     OpExtension = 10,
@@ -447,7 +447,7 @@ bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::st
     module.words.resize(size / 4);
     std::memcpy(module.words.data(), code, size);
     const std::vector<std::uint32_t>& words = module.words;
-    if (words[0] != magic)
+    if (words[0] != kMagic)
     {
         error = "the shader is not SPIR-V (no SPIR-V magic number)";
         return false;

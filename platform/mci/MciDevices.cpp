@@ -28,26 +28,25 @@ public:
     QuietAlsa()
     {
         // The same library SDL opens: loading it again only shares it, so the handler applies to SDL's calls.
-        m_library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (m_library)
-            m_setHandler =
-                reinterpret_cast<SetAlsaErrorHandler>(dlsym(m_library, "snd_lib_error_set_handler"));
-        if (m_setHandler)
-            m_setHandler(IgnoreAlsaError);
+        library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library)
+            setHandler = reinterpret_cast<SetAlsaErrorHandler>(dlsym(library, "snd_lib_error_set_handler"));
+        if (setHandler)
+            setHandler(IgnoreAlsaError);
     }
     ~QuietAlsa()
     {
-        if (m_setHandler)
-            m_setHandler(nullptr);
-        if (m_library)
-            dlclose(m_library);
+        if (setHandler)
+            setHandler(nullptr);
+        if (library)
+            dlclose(library);
     }
     QuietAlsa(const QuietAlsa&) = delete;
     QuietAlsa& operator=(const QuietAlsa&) = delete;
 
 private:
-    void* m_library = nullptr;
-    SetAlsaErrorHandler m_setHandler = nullptr;
+    void* library = nullptr;
+    SetAlsaErrorHandler setHandler = nullptr;
 };
 
 std::string Lower(std::string text)
@@ -87,14 +86,14 @@ std::vector<std::string> SplitWords(std::string_view command)
 
 MciDevices& MciDevices::Get()
 {
-    static MciDevices devices;
-    return devices;
+    static MciDevices instance;
+    return instance;
 }
 
 MciDevices::~MciDevices()
 {
     CloseAll();
-    if (m_audioOpen)
+    if (audioOpen)
     {
         Mix_CloseAudio();
         Mix_Quit();
@@ -149,7 +148,7 @@ MCIERROR MciDevices::Open(const std::vector<std::string>& words)
 MCIERROR MciDevices::OpenFile(const std::string& file, const std::string& name)
 {
     const std::string key = Lower(name);
-    if (m_devices.contains(key))
+    if (devices.contains(key))
         return MCIERR_DEVICE_OPEN;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
@@ -159,35 +158,35 @@ MCIERROR MciDevices::OpenFile(const std::string& file, const std::string& name)
     Mix_Music* music = Mix_LoadMUS(file.c_str());
     if (!music)
         return MCIERR_FILE_NOT_FOUND;
-    m_devices.emplace(key, music);
+    devices.emplace(key, music);
     return 0;
 }
 
 MCIERROR MciDevices::Play(const std::string& name)
 {
-    auto it = m_devices.find(Lower(name));
-    if (it == m_devices.end())
+    auto it = devices.find(Lower(name));
+    if (it == devices.end())
     {
         // MCI opens a file it is asked to play under the file's own name.
         if (const MCIERROR result = OpenFile(name, name))
             return result;
-        it = m_devices.find(Lower(name));
+        it = devices.find(Lower(name));
     }
     if (Mix_PlayMusic(it->second, 0) != 0)
         return MCIERR_HARDWARE;
-    m_playing = it->second;
+    playing = it->second;
     return 0;
 }
 
 MCIERROR MciDevices::Stop(const std::string& name)
 {
-    const auto it = m_devices.find(Lower(name));
-    if (it == m_devices.end())
+    const auto it = devices.find(Lower(name));
+    if (it == devices.end())
         return MCIERR_INVALID_DEVICE_NAME;
-    if (m_playing == it->second)
+    if (playing == it->second)
     {
         Mix_HaltMusic();
-        m_playing = nullptr;
+        playing = nullptr;
     }
     return 0;
 }
@@ -199,36 +198,36 @@ MCIERROR MciDevices::Close(const std::string& name)
         CloseAll();
         return 0;
     }
-    const auto it = m_devices.find(Lower(name));
-    if (it == m_devices.end())
+    const auto it = devices.find(Lower(name));
+    if (it == devices.end())
         return MCIERR_INVALID_DEVICE_NAME;
-    if (m_playing == it->second)
+    if (playing == it->second)
     {
         Mix_HaltMusic();
-        m_playing = nullptr;
+        playing = nullptr;
     }
     Mix_FreeMusic(it->second);
-    m_devices.erase(it);
+    devices.erase(it);
     return 0;
 }
 
 MCIERROR MciDevices::Status(const std::vector<std::string>& words, std::string& answer)
 {
-    const auto it = m_devices.find(Lower(words[1]));
-    if (it == m_devices.end())
+    const auto it = devices.find(Lower(words[1]));
+    if (it == devices.end())
         return MCIERR_INVALID_DEVICE_NAME;
     if (words.size() < 3)
         return MCIERR_MISSING_PARAMETER;
     if (Lower(words[2]) != "mode")
         return MCIERR_UNRECOGNIZED_COMMAND;
-    const bool playing = m_playing == it->second && Mix_PlayingMusic() != 0;
-    answer = playing ? "playing" : "stopped";
+    const bool isPlaying = playing == it->second && Mix_PlayingMusic() != 0;
+    answer = isPlaying ? "playing" : "stopped";
     return 0;
 }
 
 bool MciDevices::EnsureAudio()
 {
-    if (m_audioOpen)
+    if (audioOpen)
         return true;
     const QuietAlsa quiet;
     Mix_Init(MIX_INIT_MP3);
@@ -250,16 +249,16 @@ bool MciDevices::EnsureAudio()
             return false;
         }
     }
-    m_audioOpen = true;
+    audioOpen = true;
     return true;
 }
 
 void MciDevices::CloseAll()
 {
-    if (m_playing)
+    if (playing)
         Mix_HaltMusic();
-    m_playing = nullptr;
-    for (auto& [name, music] : m_devices)
+    playing = nullptr;
+    for (auto& [name, music] : devices)
         Mix_FreeMusic(music);
-    m_devices.clear();
+    devices.clear();
 }

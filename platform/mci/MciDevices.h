@@ -33,7 +33,7 @@ private:
     bool EnsureAudio();
     void CloseAll();
 
-    std::map<std::string, Mix_Music*> m_devices;
-    Mix_Music* m_playing = nullptr;
-    bool m_audioOpen = false;
+    std::map<std::string, Mix_Music*> devices;
+    Mix_Music* playing = nullptr;
+    bool audioOpen = false;
 };

@@ -105,7 +105,7 @@ KeyboardState& KeyboardState::Get()
 
 void KeyboardState::SetKey(int virtualKey, bool down)
 {
-    BYTE& key = m_keys[virtualKey & 0xFF];
+    BYTE& key = keys[virtualKey & 0xFF];
     const bool wasDown = (key & 0x80) != 0;
     if (down && !wasDown && IsToggleKey(virtualKey))
         key ^= 0x01;
@@ -114,14 +114,14 @@ void KeyboardState::SetKey(int virtualKey, bool down)
     if (const int generic = GenericKey(virtualKey))
     {
         const int left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
-        const bool eitherDown = (m_keys[left] & 0x80) || (m_keys[left + 1] & 0x80);
-        m_keys[generic] = static_cast<BYTE>(eitherDown ? 0x80 : 0);
+        const bool eitherDown = (keys[left] & 0x80) || (keys[left + 1] & 0x80);
+        keys[generic] = static_cast<BYTE>(eitherDown ? 0x80 : 0);
     }
 }
 
 void KeyboardState::Clear()
 {
-    std::memset(m_keys, 0, sizeof(m_keys));
+    std::memset(keys, 0, sizeof(keys));
 }
 
 int16_t GetAsyncKeyState(int virtualKey)

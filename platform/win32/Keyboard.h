@@ -83,10 +83,10 @@ public:
     static KeyboardState& Get();
 
     void SetKey(int virtualKey, bool down);
-    bool IsDown(int virtualKey) const { return (m_keys[virtualKey & 0xFF] & 0x80) != 0; }
-    const BYTE* Keys() const { return m_keys; }
+    bool IsDown(int virtualKey) const { return (keys[virtualKey & 0xFF] & 0x80) != 0; }
+    const BYTE* Keys() const { return keys; }
     void Clear();
 
 private:
-    BYTE m_keys[256] = {};
+    BYTE keys[256] = {};
 };

@@ -45,29 +45,29 @@ MessageQueue& MessageQueue::Get()
 
 void MessageQueue::Post(const MSG& msg)
 {
-    m_messages.push_back(msg);
+    messages.push_back(msg);
 }
 
 void MessageQueue::PostFront(const MSG& msg)
 {
-    m_messages.push_front(msg);
+    messages.push_front(msg);
 }
 
 void MessageQueue::PostQuit(int exitCode)
 {
-    m_quitPosted = true;
-    m_quitCode = exitCode;
+    quitPosted = true;
+    quitCode = exitCode;
 }
 
 bool MessageQueue::TakeQueued(MSG& msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
-    for (auto it = m_messages.begin(); it != m_messages.end(); ++it)
+    for (auto it = messages.begin(); it != messages.end(); ++it)
     {
         if (!MatchesWindow(it->hwnd, window) || !InRange(it->message, filterMin, filterMax))
             continue;
         msg = *it;
         if (remove)
-            m_messages.erase(it);
+            messages.erase(it);
         return true;
     }
     return false;
@@ -91,11 +91,11 @@ bool MessageQueue::Peek(MSG& msg, HWND window, UINT filterMin, UINT filterMax, b
     }
 
     // The quit message belongs to the thread, not to a window: a window filter never sees it.
-    if (m_quitPosted && (window == 0 || window == -1) && InRange(WM_QUIT, filterMin, filterMax))
+    if (quitPosted && (window == 0 || window == -1) && InRange(WM_QUIT, filterMin, filterMax))
     {
-        msg = MakeMessage(0, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0);
+        msg = MakeMessage(0, WM_QUIT, static_cast<WPARAM>(quitCode), 0);
         if (remove)
-            m_quitPosted = false;
+            quitPosted = false;
         return true;
     }
 
@@ -113,14 +113,14 @@ bool MessageQueue::Peek(MSG& msg, HWND window, UINT filterMin, UINT filterMax, b
 
 void MessageQueue::RemoveWindowMessages(HWND window)
 {
-    std::erase_if(m_messages, [window](const MSG& msg) { return msg.hwnd == window; });
+    std::erase_if(messages, [window](const MSG& msg) { return msg.hwnd == window; });
 }
 
 void MessageQueue::Clear()
 {
-    m_messages.clear();
-    m_quitPosted = false;
-    m_quitCode = 0;
+    messages.clear();
+    quitPosted = false;
+    quitCode = 0;
 }
 
 BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage)

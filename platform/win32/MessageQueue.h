@@ -142,7 +142,7 @@ public:
 private:
     bool TakeQueued(MSG& msg, HWND window, UINT filterMin, UINT filterMax, bool remove);
 
-    std::deque<MSG> m_messages;
-    bool m_quitPosted = false;
-    int m_quitCode = 0;
+    std::deque<MSG> messages;
+    bool quitPosted = false;
+    int quitCode = 0;
 };

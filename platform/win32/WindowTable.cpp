@@ -10,26 +10,26 @@ WindowTable& WindowTable::Get()
 
 HWND WindowTable::Add(WindowRecord record)
 {
-    record.handle = m_nextHandle++;
+    record.handle = nextHandle++;
     const HWND handle = record.handle;
-    m_windows.emplace(handle, std::move(record));
+    windows.emplace(handle, std::move(record));
     return handle;
 }
 
 void WindowTable::Remove(HWND window)
 {
-    m_windows.erase(window);
+    windows.erase(window);
 }
 
 WindowRecord* WindowTable::Find(HWND window)
 {
-    const auto it = m_windows.find(window);
-    return it == m_windows.end() ? nullptr : &it->second;
+    const auto it = windows.find(window);
+    return it == windows.end() ? nullptr : &it->second;
 }
 
 WindowRecord* WindowTable::FindBySdlId(uint32_t sdlWindowId)
 {
-    for (auto& [handle, record] : m_windows)
+    for (auto& [handle, record] : windows)
     {
         if (record.sdlWindow && SDL_GetWindowID(record.sdlWindow) == sdlWindowId)
             return &record;
@@ -39,7 +39,7 @@ WindowRecord* WindowTable::FindBySdlId(uint32_t sdlWindowId)
 
 WindowRecord* WindowTable::FindPaintDue(HWND filter)
 {
-    for (auto& [handle, record] : m_windows)
+    for (auto& [handle, record] : windows)
     {
         if ((filter == 0 || filter == handle) && record.visible && record.needsPaint)
             return &record;
@@ -49,7 +49,7 @@ WindowRecord* WindowTable::FindPaintDue(HWND filter)
 
 bool WindowTable::HasWindowOfClass(const std::wstring& className) const
 {
-    for (const auto& [handle, record] : m_windows)
+    for (const auto& [handle, record] : windows)
     {
         if (record.className == className)
             return true;

@@ -36,10 +36,10 @@ public:
     WindowRecord* FindBySdlId(uint32_t sdlWindowId);
     // The first window that matches the filter (0: any) and is due a paint message.
     WindowRecord* FindPaintDue(HWND filter);
-    bool Empty() const { return m_windows.empty(); }
+    bool Empty() const { return windows.empty(); }
     bool HasWindowOfClass(const std::wstring& className) const;
 
 private:
-    std::map<HWND, WindowRecord> m_windows;
-    HWND m_nextHandle = 0x100;
+    std::map<HWND, WindowRecord> windows;
+    HWND nextHandle = 0x100;
 };

@@ -50,5 +50,5 @@ private:
     bool modified = false;
     std::shared_ptr<SceneNode> baseNode;
     uint32_t lastChangeCount = 0;
-    ActorId lastOwnerId = INVALID_ACTOR_ID;
+    ActorId lastOwnerId = kInvalidActorId;
 };

@@ -83,6 +83,6 @@ void CameraComponent::OnTick(const GameTimerDelta& delta)
     (void)delta;
     if (IsModified())
     {
-        cameraNode->SetFlag(SceneNodeFlag::Camera);
+        cameraNode->SetFlag(SceneNodeFlag::kCamera);
     }
 }

@@ -12,14 +12,14 @@ class BasicCameraNode;
 class CameraComponent final : public BaseSceneNodeComponent
 {
 public:
-    inline static const std::string Name{"CameraComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("CameraComponent");
+    inline static const std::string kName{"CameraComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("CameraComponent");
 
     CameraComponent() = default;
     // Queues EvtData_Destroy_Scene_Component.
     ~CameraComponent() override;
 
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
     const std::shared_ptr<BasicCameraNode>& GetCameraNode() const { return cameraNode; }
     // Vertical field of view in radians; the setter passes it to the node.

@@ -73,6 +73,6 @@ void LightComponent::OnTick(const GameTimerDelta& delta)
     (void)delta;
     if (IsModified())
     {
-        lightNode->SetFlag(SceneNodeFlag::LightData);
+        lightNode->SetFlag(SceneNodeFlag::kLightData);
     }
 }

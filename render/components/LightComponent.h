@@ -11,14 +11,14 @@ class LightNode;
 class LightComponent final : public BaseSceneNodeComponent
 {
 public:
-    inline static const std::string Name{"LightComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("LightComponent");
+    inline static const std::string kName{"LightComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("LightComponent");
 
     LightComponent() = default;
     // Queues EvtData_Destroy_Scene_Component.
     ~LightComponent() override;
 
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
     const std::shared_ptr<LightNode>& GetLightNode() const { return lightNode; }
 

@@ -152,7 +152,7 @@ void MeshComponent::OnTick(const GameTimerDelta& delta)
     (void)delta;
     if (IsModified() && meshNode)
     {
-        meshNode->SetFlag(SceneNodeFlag::MeshData);
+        meshNode->SetFlag(SceneNodeFlag::kMeshData);
     }
 }
 

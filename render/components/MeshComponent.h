@@ -12,15 +12,15 @@
 class MeshComponent final : public BaseSceneNodeComponent
 {
 public:
-    inline static const std::string Name{"MeshComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("MeshComponent");
+    inline static const std::string kName{"MeshComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("MeshComponent");
 
     MeshComponent() = default;
     // Queues EvtData_Destroy_Scene_Component, then gives up this component's use of its model: the cached
     // tree goes with the last use.
     ~MeshComponent() override;
 
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
     // Imports the model unless the cache holds it (an import that fails or throws is cached as empty, so it
     // is tried once), clones it into the mesh node and counts the use. Always true: a model that cannot be

@@ -63,6 +63,6 @@ void ShadowCameraComponent::OnTick(const GameTimerDelta& delta)
     (void)delta;
     if (IsModified() && shadowCameraNode)
     {
-        shadowCameraNode->SetFlag(SceneNodeFlag::Camera);
+        shadowCameraNode->SetFlag(SceneNodeFlag::kCamera);
     }
 }

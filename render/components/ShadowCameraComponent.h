@@ -11,14 +11,14 @@
 class ShadowCameraComponent final : public BaseSceneNodeComponent
 {
 public:
-    inline static const std::string Name{"ShadowCameraComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("ShadowCameraComponent");
+    inline static const std::string kName{"ShadowCameraComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("ShadowCameraComponent");
 
     ShadowCameraComponent() = default;
     // Queues EvtData_Destroy_Scene_Component.
     ~ShadowCameraComponent() override;
 
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
     // Empty before PostInit, and on an actor without a LightComponent.
     const std::shared_ptr<ShadowCameraNode>& GetShadowCameraNode() const { return shadowCameraNode; }

@@ -105,26 +105,26 @@ ShaderBinding MakeShaderBinding(uint32_t shaderRegister, uint32_t space, uint8_t
 
 void AddLitPixelBindingNames(Shader& pixelShader)
 {
-    pixelShader.AddBindingName(MakeShaderBinding(0, 1, RootBinding::ConstantBuffer), "MaterialCB");
-    pixelShader.AddBindingName(MakeShaderBinding(1, 0, RootBinding::ConstantBuffer), "LightPropertiesCB");
-    pixelShader.AddBindingName(MakeShaderBinding(0, 0, RootBinding::ShaderResource), "PointLights");
-    pixelShader.AddBindingName(MakeShaderBinding(1, 0, RootBinding::ShaderResource), "SpotLights");
-    pixelShader.AddBindingName(MakeShaderBinding(2, 0, RootBinding::ShaderResource), "DirectionalLights");
+    pixelShader.AddBindingName(MakeShaderBinding(0, 1, RootBinding::kConstantBuffer), "MaterialCB");
+    pixelShader.AddBindingName(MakeShaderBinding(1, 0, RootBinding::kConstantBuffer), "LightPropertiesCB");
+    pixelShader.AddBindingName(MakeShaderBinding(0, 0, RootBinding::kShaderResource), "PointLights");
+    pixelShader.AddBindingName(MakeShaderBinding(1, 0, RootBinding::kShaderResource), "SpotLights");
+    pixelShader.AddBindingName(MakeShaderBinding(2, 0, RootBinding::kShaderResource), "DirectionalLights");
     for (uint32_t i = 0; i < kMaterialTextureCount; ++i)
     {
         pixelShader.AddBindingName(
-            MakeShaderBinding(kMaterialTextureBaseRegister + i, 0, RootBinding::ShaderResource),
+            MakeShaderBinding(kMaterialTextureBaseRegister + i, 0, RootBinding::kShaderResource),
             kTextureNames[i]);
     }
-    pixelShader.AddBindingName(MakeShaderBinding(0, 0, RootBinding::Sampler), "TextureSampler");
-    pixelShader.AddBindingName(MakeShaderBinding(1, 0, RootBinding::Sampler), "ShadowSampler");
+    pixelShader.AddBindingName(MakeShaderBinding(0, 0, RootBinding::kSampler), "TextureSampler");
+    pixelShader.AddBindingName(MakeShaderBinding(1, 0, RootBinding::kSampler), "ShadowSampler");
 }
 
 void AddInstancedVertexBindingNames(Shader& vertexShader)
 {
-    vertexShader.AddBindingName(MakeShaderBinding(0, 0, RootBinding::ConstantBuffer), "gPerPassData");
-    vertexShader.AddBindingName(MakeShaderBinding(0, 1, RootBinding::ShaderResource), "gInstanceData");
-    vertexShader.AddBindingName(MakeShaderBinding(1, 1, RootBinding::ShaderResource), "gInstanceIndexData");
+    vertexShader.AddBindingName(MakeShaderBinding(0, 0, RootBinding::kConstantBuffer), "gPerPassData");
+    vertexShader.AddBindingName(MakeShaderBinding(0, 1, RootBinding::kShaderResource), "gInstanceData");
+    vertexShader.AddBindingName(MakeShaderBinding(1, 1, RootBinding::kShaderResource), "gInstanceIndexData");
 }
 
 void SetMeshVertexInput(VertexShader& vertexShader)

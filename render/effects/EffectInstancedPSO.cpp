@@ -70,8 +70,8 @@ EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> effectDevice, DXG
                                          rootParameters, NumRootParameters, kRootIndices, textureRange);
 
     AddInstancedVertexBindingNames(*vertexShader);
-    pixelShader->AddBindingName(MakeShaderBinding(0, 0, RootBinding::ConstantBuffer), "gPerPassData");
-    pixelShader->AddBindingName(MakeShaderBinding(2, 0, RootBinding::ConstantBuffer), "FogPropertiesCB");
+    pixelShader->AddBindingName(MakeShaderBinding(0, 0, RootBinding::kConstantBuffer), "gPerPassData");
+    pixelShader->AddBindingName(MakeShaderBinding(2, 0, RootBinding::kConstantBuffer), "FogPropertiesCB");
     AddLitPixelBindingNames(*pixelShader);
     SetMeshVertexInput(*vertexShader);
     SetLitOutput(*pixelShader, renderTargetFormat, depthFormat, D3D12_CULL_MODE_BACK);

@@ -61,7 +61,7 @@ EffectPSO::EffectPSO(std::shared_ptr<Device> effectDevice, bool enableLighting, 
     rootSignature = MakeLitRootSignature(*device, "RootSignFor" + pixelShaderFile, rootParameters,
                                          NumRootParameters, kRootIndices, textureRange);
 
-    vertexShader->AddBindingName(MakeShaderBinding(0, 0, RootBinding::ConstantBuffer), "MatricesCB");
+    vertexShader->AddBindingName(MakeShaderBinding(0, 0, RootBinding::kConstantBuffer), "MatricesCB");
     AddLitPixelBindingNames(*pixelShader);
     SetMeshVertexInput(*vertexShader);
     // A decal is seen from both sides.

@@ -36,7 +36,7 @@ EffectShadowPSO::EffectShadowPSO(std::shared_ptr<Device> effectDevice, std::shar
     rootSignatureDesc.Init_1_1(1, rootParameters, 0, nullptr, ShadowRootSignatureFlags());
     rootSignature = device->CreateRootSignature("RootSignForBasicShadow", rootSignatureDesc);
 
-    vertexShader->AddBindingName(MakeShaderBinding(0, 0, RootBinding::ConstantBuffer), "MatricesCB");
+    vertexShader->AddBindingName(MakeShaderBinding(0, 0, RootBinding::kConstantBuffer), "MatricesCB");
     SetMeshVertexInput(*vertexShader);
     pipelineState =
         device->CreateGraphicsPipelineState("PSOForBasicShadow", rootSignature, vertexShader, pixelShader);

@@ -27,8 +27,8 @@ std::string ActorFile(const std::string& name)
 class ProbeComponent : public ActorComponent
 {
 public:
-    inline static const std::string Name{"ProbeComponent"};
-    static constexpr ComponentId Id = ComponentIdFromName("ProbeComponent");
+    inline static const std::string kName{"ProbeComponent"};
+    static constexpr ComponentId kId = ComponentIdFromName("ProbeComponent");
 
     void RegisterEventTypes() override {}
     bool Init(pugi::xml_node element) override
@@ -46,7 +46,7 @@ public:
     }
     void OnChanged() override { ++changes; }
     pugi::xml_node ToXmlElement() override { return {}; }
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 
     int inits = 0;
     int postInits = 0;
@@ -69,7 +69,7 @@ class ActorFactoryTest : public testing::Test
 protected:
     ActorFactoryTest()
     {
-        factory.RegisterComponent(ProbeComponent::Name, [] { return std::make_unique<ProbeComponent>(); });
+        factory.RegisterComponent(ProbeComponent::kName, [] { return std::make_unique<ProbeComponent>(); });
         events.AddListener(MakeDelegate(&listener, &NewActorListener::OnEvent),
                            EvtData_New_Actor::kEventType);
     }
@@ -105,7 +105,7 @@ TEST_F(ActorFactoryTest, RegistersEachClassOnce)
     EXPECT_FALSE(factory.RegisterComponent("TransformComponent",
                                            [] { return std::make_unique<TransformComponent>(); }));
     EXPECT_FALSE(
-        factory.RegisterComponent(ProbeComponent::Name, [] { return std::make_unique<ProbeComponent>(); }));
+        factory.RegisterComponent(ProbeComponent::kName, [] { return std::make_unique<ProbeComponent>(); }));
     EXPECT_TRUE(
         factory.RegisterComponent("OtherComponent", [] { return std::make_unique<ProbeComponent>(); }));
 }

@@ -17,30 +17,30 @@ namespace
 class RecordingEventManager : public EventManager
 {
 public:
-    explicit RecordingEventManager(std::vector<std::string>& log) : EventManager("Test", true), m_log(log) {}
+    explicit RecordingEventManager(std::vector<std::string>& log) : EventManager("Test", true), log(log) {}
 
     bool QueueEvent(const IEventDataPtr& event) override
     {
         if (event->GetEventType() == EvtData_Destroy_Actor::kEventType)
         {
             const auto destroy = std::static_pointer_cast<EvtData_Destroy_Actor>(event);
-            m_log.push_back("destroy " + std::to_string(destroy->GetActorId()));
+            log.push_back("destroy " + std::to_string(destroy->GetActorId()));
         }
         return EventManager::QueueEvent(event);
     }
 
 private:
-    std::vector<std::string>& m_log;
+    std::vector<std::string>& log;
 };
 
 class LoggingComponent : public TransformComponent
 {
 public:
-    explicit LoggingComponent(std::vector<std::string>& log) : m_log(log) {}
-    ~LoggingComponent() override { m_log.push_back("component released"); }
+    explicit LoggingComponent(std::vector<std::string>& log) : log(log) {}
+    ~LoggingComponent() override { log.push_back("component released"); }
 
 private:
-    std::vector<std::string>& m_log;
+    std::vector<std::string>& log;
 };
 
 class Listener
@@ -68,7 +68,7 @@ TEST(ActorTest, SecondComponentOfAClassIsNotStored)
     actor.AddComponent(first);
     actor.AddComponent(second);
     EXPECT_EQ(actor.GetComponentsMap().size(), 1u);
-    EXPECT_EQ(actor.GetComponent(TransformComponent::Id).lock(), first);
+    EXPECT_EQ(actor.GetComponent(TransformComponent::kId).lock(), first);
     EXPECT_EQ(second.use_count(), 1);
 }
 
@@ -76,7 +76,7 @@ TEST(ActorTest, AbsentComponentIsEmptyByIdAndByName)
 {
     Actor actor(1);
     actor.AddComponent(std::make_shared<TransformComponent>());
-    EXPECT_TRUE(actor.GetComponent(EnemyComponent::Id).expired());
+    EXPECT_TRUE(actor.GetComponent(EnemyComponent::kId).expired());
     EXPECT_TRUE(actor.GetComponent("EnemyComponent").expired());
     EXPECT_FALSE(actor.GetComponent("TransformComponent").expired());
     EXPECT_EQ(LockComponent<EnemyComponent>(actor), nullptr);

@@ -15,12 +15,12 @@ class ApplicationOptionsTest : public ::testing::Test
 protected:
     std::string WriteFile(const std::string& content)
     {
-        std::ofstream(m_path, std::ios::binary) << content;
-        return m_path.string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
     }
-    void TearDown() override { std::filesystem::remove(m_path); }
+    void TearDown() override { std::filesystem::remove(path); }
 
-    std::filesystem::path m_path =
+    std::filesystem::path path =
         std::filesystem::temp_directory_path() /
         ("skyvale_options_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml");

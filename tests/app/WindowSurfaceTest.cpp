@@ -71,28 +71,28 @@ class WindowSurfaceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_application = std::make_unique<Application>(nullptr);
-        ASSERT_TRUE(m_application->Init(ApplicationOptions{}));
+        application = std::make_unique<Application>(nullptr);
+        ASSERT_TRUE(application->Init(ApplicationOptions{}));
         for (EventType type : kRecordedTypes)
-            IEventManager::Get()->AddListener(MakeDelegate(&m_recorder, &EventRecorder::OnEvent), type);
+            IEventManager::Get()->AddListener(MakeDelegate(&recorder, &EventRecorder::OnEvent), type);
 
-        m_surface = CreateWindowSurface(Description(true));
-        ASSERT_TRUE(m_surface);
-        m_hwnd = m_surface->GetHwnd();
-        ShowWindow(m_hwnd, SW_SHOW);
+        surface = CreateWindowSurface(Description(true));
+        ASSERT_TRUE(surface);
+        hwnd = surface->GetHwnd();
+        ShowWindow(hwnd, SW_SHOW);
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         MessageQueue::Get().Clear();
         KeyboardState::Get().Clear();
         // Input tests pump without frames; the frame tests invalidate the window again.
-        ValidateRect(m_hwnd, nullptr);
+        ValidateRect(hwnd, nullptr);
     }
 
     void TearDown() override
     {
         SetViewMessageOffer(nullptr);
-        m_surface.reset();
-        m_application.reset();
+        surface.reset();
+        application.reset();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         MessageQueue::Get().Clear();
         KeyboardState::Get().Clear();
@@ -107,7 +107,7 @@ protected:
         return MakeWindowDescription(nullptr, options, "Skyvale", "MyTestWindowsClass");
     }
 
-    Uint32 SdlId() const { return SDL_GetWindowID(GetSdlWindow(m_hwnd)); }
+    Uint32 SdlId() const { return SDL_GetWindowID(GetSdlWindow(hwnd)); }
 
     void PushKey(Uint32 type, SDL_Scancode scancode, bool repeat = false) const
     {
@@ -169,14 +169,14 @@ protected:
         for (int guard = 0; guard < 1000; ++guard)
         {
             MSG next{};
-            if (!PeekMessageW(&next, m_hwnd, 0, 0, PM_NOREMOVE))
+            if (!PeekMessageW(&next, hwnd, 0, 0, PM_NOREMOVE))
                 return;
             if (next.message == WM_PAINT)
             {
-                ValidateRect(m_hwnd, nullptr);
+                ValidateRect(hwnd, nullptr);
                 continue;
             }
-            ASSERT_TRUE(m_surface->PumpMessage());
+            ASSERT_TRUE(surface->PumpMessage());
         }
         FAIL() << "the queue did not run empty";
     }
@@ -184,39 +184,39 @@ protected:
     // Runs the main loop; a loop that does not end by itself is cut off as a failure.
     bool Run()
     {
-        InvalidateRect(m_hwnd, nullptr, FALSE);
-        const std::shared_ptr<WindowSurface> surface = m_surface;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        const std::shared_ptr<WindowSurface> runSurface = surface;
         int turns = 0;
-        const bool result = m_application->Run([surface, &turns]() -> std::shared_ptr<WindowSurface>
-                                               { return ++turns < 10000 ? surface : nullptr; });
+        const bool result = application->Run([runSurface, &turns]() -> std::shared_ptr<WindowSurface>
+                                             { return ++turns < 10000 ? runSurface : nullptr; });
         EXPECT_LT(turns, 10000) << "the loop did not end by itself";
         return result;
     }
 
-    std::unique_ptr<Application> m_application;
-    EventRecorder m_recorder;
-    std::shared_ptr<WindowSurface> m_surface;
-    HWND m_hwnd = 0;
+    std::unique_ptr<Application> application;
+    EventRecorder recorder;
+    std::shared_ptr<WindowSurface> surface;
+    HWND hwnd = 0;
 };
 
 TEST_F(WindowSurfaceTest, WindowIsRegisteredCentredAndCaptionedWithTheClassName)
 {
-    EXPECT_EQ(FindWindowSurface(m_hwnd), m_surface);
-    EXPECT_STREQ(SDL_GetWindowTitle(GetSdlWindow(m_hwnd)), "MyTestWindowsClass");
+    EXPECT_EQ(FindWindowSurface(hwnd), surface);
+    EXPECT_STREQ(SDL_GetWindowTitle(GetSdlWindow(hwnd)), "MyTestWindowsClass");
     RECT client{};
-    ASSERT_TRUE(GetClientRect(m_hwnd, &client));
+    ASSERT_TRUE(GetClientRect(hwnd, &client));
     EXPECT_EQ(client.right, 320);
     EXPECT_EQ(client.bottom, 200);
-    EXPECT_EQ(m_surface->GetWidth(), 320);
-    EXPECT_EQ(m_surface->GetHeight(), 200);
-    EXPECT_FLOAT_EQ(m_surface->GetDpiScale(), 1.0f);
-    EXPECT_FALSE(m_surface->IsFullScreen());
+    EXPECT_EQ(surface->GetWidth(), 320);
+    EXPECT_EQ(surface->GetHeight(), 200);
+    EXPECT_FLOAT_EQ(surface->GetDpiScale(), 1.0f);
+    EXPECT_FALSE(surface->IsFullScreen());
 
     // The outer window (client plus frame) is centred on the screen.
     RECT outer{0, 0, 320, 200};
     AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
     POINT origin{0, 0};
-    ClientToScreen(m_hwnd, &origin);
+    ClientToScreen(hwnd, &origin);
     const int left = origin.x + outer.left;
     const int top = origin.y + outer.top;
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -242,74 +242,74 @@ TEST_F(WindowSurfaceTest, FullScreenWindowIsAPopUpAtTheOriginInTheDisplayMode)
 
 TEST_F(WindowSurfaceTest, ASecondSurfaceAfterTheFirstIsGoneStillGetsItsWindow)
 {
-    m_surface.reset();
-    EXPECT_FALSE(IsWindow(m_hwnd)) << "the destructor destroys the window";
-    m_surface = CreateWindowSurface(Description(true));
-    ASSERT_TRUE(m_surface) << "the class was unregistered with the first window and must be registered again";
-    m_hwnd = m_surface->GetHwnd();
+    surface.reset();
+    EXPECT_FALSE(IsWindow(hwnd)) << "the destructor destroys the window";
+    surface = CreateWindowSurface(Description(true));
+    ASSERT_TRUE(surface) << "the class was unregistered with the first window and must be registered again";
+    hwnd = surface->GetHwnd();
 }
 
 TEST_F(WindowSurfaceTest, EachPaintGivesExactlyOneUpdateTickUntilEscapeEndsTheLoop)
 {
-    m_recorder.onTick = [this](int tick)
+    recorder.onTick = [this](int tick)
     {
         if (tick == 5)
             PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
     };
     EXPECT_TRUE(Run());
-    EXPECT_EQ(m_recorder.Of<EvtData_Paint>().size(), 5u);
-    EXPECT_EQ(m_recorder.Of<EvtData_Update_Tick>().size(), 5u);
-    EXPECT_EQ(FindWindowSurface(m_hwnd), nullptr) << "escape takes the window out of the registry";
-    EXPECT_FALSE(m_surface->GetQuitCode()) << "the loop ends on the empty queue, not on a quit message";
-    EXPECT_EQ(m_application->GetExitCode(), 0);
-    const auto pressed = m_recorder.Of<EvtData_Key_Pressed_Event>();
+    EXPECT_EQ(recorder.Of<EvtData_Paint>().size(), 5u);
+    EXPECT_EQ(recorder.Of<EvtData_Update_Tick>().size(), 5u);
+    EXPECT_EQ(FindWindowSurface(hwnd), nullptr) << "escape takes the window out of the registry";
+    EXPECT_FALSE(surface->GetQuitCode()) << "the loop ends on the empty queue, not on a quit message";
+    EXPECT_EQ(application->GetExitCode(), 0);
+    const auto pressed = recorder.Of<EvtData_Key_Pressed_Event>();
     ASSERT_EQ(pressed.size(), 1u) << "escape still raises its own key event";
     EXPECT_EQ(pressed[0]->GetArgs().keyCode, VK_ESCAPE);
     EXPECT_EQ(pressed[0]->GetArgs().character, 0x1B);
 
     // The ticks carry the timer: totals grow and each is the sum of the deltas.
     int64_t sum = 0;
-    for (const auto& tick : m_recorder.Of<EvtData_Update_Tick>())
+    for (const auto& tick : recorder.Of<EvtData_Update_Tick>())
     {
         sum += tick->GetDelta().delta;
         EXPECT_GE(tick->GetDelta().delta, 0);
     }
-    EXPECT_EQ(m_recorder.Of<EvtData_Update_Tick>().back()->GetDelta().total, sum);
+    EXPECT_EQ(recorder.Of<EvtData_Update_Tick>().back()->GetDelta().total, sum);
 }
 
 TEST_F(WindowSurfaceTest, CloseHidesTheWindowPostsQuitAndEndsTheLoop)
 {
-    m_recorder.onTick = [this](int tick)
+    recorder.onTick = [this](int tick)
     {
         if (tick == 3)
             PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     };
     EXPECT_TRUE(Run());
-    EXPECT_EQ(m_recorder.Of<EvtData_Update_Tick>().size(), 3u);
-    const auto closes = m_recorder.Of<EvtData_Window_Close>();
+    EXPECT_EQ(recorder.Of<EvtData_Update_Tick>().size(), 3u);
+    const auto closes = recorder.Of<EvtData_Window_Close>();
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0]->GetFlag(), 1);
-    EXPECT_EQ(closes[0]->GetHwnd(), m_hwnd);
-    EXPECT_FALSE(IsWindowVisible(m_hwnd));
-    EXPECT_EQ(m_surface->GetQuitCode(), 0) << "the loop ends on the quit message the close posted";
-    EXPECT_EQ(m_application->GetExitCode(), 0);
+    EXPECT_EQ(closes[0]->GetHwnd(), hwnd);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(surface->GetQuitCode(), 0) << "the loop ends on the quit message the close posted";
+    EXPECT_EQ(application->GetExitCode(), 0);
     MSG quit{};
     EXPECT_FALSE(PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the loop took the quit message";
 }
 
 TEST_F(WindowSurfaceTest, QuitMessageEndsTheLoopWhileTheWindowStillPaints)
 {
-    m_recorder.onTick = [](int tick)
+    recorder.onTick = [](int tick)
     {
         if (tick == 3)
             PostQuitMessage(1);
     };
     EXPECT_TRUE(Run());
-    EXPECT_EQ(m_recorder.Of<EvtData_Update_Tick>().size(), 3u);
-    EXPECT_EQ(FindWindowSurface(m_hwnd), m_surface) << "the window is still registered and would paint on";
-    EXPECT_TRUE(IsWindowVisible(m_hwnd));
-    EXPECT_EQ(m_surface->GetQuitCode(), 1);
-    EXPECT_EQ(m_application->GetExitCode(), 1) << "the quit message's code is the loop's exit code";
+    EXPECT_EQ(recorder.Of<EvtData_Update_Tick>().size(), 3u);
+    EXPECT_EQ(FindWindowSurface(hwnd), surface) << "the window is still registered and would paint on";
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(surface->GetQuitCode(), 1);
+    EXPECT_EQ(application->GetExitCode(), 1) << "the quit message's code is the loop's exit code";
 }
 
 TEST_F(WindowSurfaceTest, KeyEventsFollowTheCharacterRules)
@@ -335,7 +335,7 @@ TEST_F(WindowSurfaceTest, KeyEventsFollowTheCharacterRules)
         {VK_SHIFT, 0, 0, false}, {VK_F1, 0, 1, false}, {'Z', 'z', 0, false},
     };
     std::vector<KeyEventArgs> keys;
-    for (const IEventDataPtr& event : m_recorder.events)
+    for (const IEventDataPtr& event : recorder.events)
     {
         if (event->GetEventType() == EvtData_Key_Pressed_Event::kEventType)
             keys.push_back(std::static_pointer_cast<EvtData_Key_Pressed_Event>(event)->GetArgs());
@@ -357,8 +357,8 @@ TEST_F(WindowSurfaceTest, KeyEventsFollowTheCharacterRules)
 
 TEST_F(WindowSurfaceTest, KeyDownWithoutAQueuedCharacterHasNone)
 {
-    SendMessageW(m_hwnd, WM_KEYDOWN, 'A', 0);
-    const auto pressed = m_recorder.Of<EvtData_Key_Pressed_Event>();
+    SendMessageW(hwnd, WM_KEYDOWN, 'A', 0);
+    const auto pressed = recorder.Of<EvtData_Key_Pressed_Event>();
     ASSERT_EQ(pressed.size(), 1u);
     EXPECT_EQ(pressed[0]->GetArgs().character, 0);
 }
@@ -366,22 +366,21 @@ TEST_F(WindowSurfaceTest, KeyDownWithoutAQueuedCharacterHasNone)
 TEST_F(WindowSurfaceTest, EscapeRemovesTheWindowAndLaterMessagesRaiseNothing)
 {
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
-    ASSERT_TRUE(m_surface->PumpMessage());
-    EXPECT_EQ(FindWindowSurface(m_hwnd), nullptr);
-    const size_t raised = m_recorder.events.size();
-    EXPECT_EQ(m_recorder.Of<EvtData_Key_Pressed_Event>().size(), 1u);
+    ASSERT_TRUE(surface->PumpMessage());
+    EXPECT_EQ(FindWindowSurface(hwnd), nullptr);
+    const size_t raised = recorder.events.size();
+    EXPECT_EQ(recorder.Of<EvtData_Key_Pressed_Event>().size(), 1u);
 
     PushKey(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_B);
     PushMotion(3, 4);
-    InvalidateRect(m_hwnd, nullptr, FALSE);
+    InvalidateRect(hwnd, nullptr, FALSE);
     int pumped = 0;
-    while (m_surface->PumpMessage())
+    while (surface->PumpMessage())
         ASSERT_LT(++pumped, 100) << "an unregistered window must stop getting paints";
-    EXPECT_EQ(m_recorder.events.size(), raised) << "no events, not even OS messages or paints";
+    EXPECT_EQ(recorder.events.size(), raised) << "no events, not even OS messages or paints";
     MSG msg{};
-    EXPECT_FALSE(PeekMessageW(&msg, m_hwnd, 0, 0, PM_NOREMOVE))
-        << "the default handling validated the window";
+    EXPECT_FALSE(PeekMessageW(&msg, hwnd, 0, 0, PM_NOREMOVE)) << "the default handling validated the window";
 }
 
 TEST_F(WindowSurfaceTest, MouseEventsCarryClientPositionsCaptureAndNotches)
@@ -389,7 +388,7 @@ TEST_F(WindowSurfaceTest, MouseEventsCarryClientPositionsCaptureAndNotches)
     PushMotion(10, 20);
     PushMotion(15, 18);
     PumpInput();
-    const auto motion = m_recorder.Of<EvtData_Mouse_Motion>();
+    const auto motion = recorder.Of<EvtData_Mouse_Motion>();
     ASSERT_EQ(motion.size(), 2u);
     EXPECT_EQ(motion[0]->GetArgs().relativeX, 10);
     EXPECT_EQ(motion[0]->GetArgs().relativeY, 20);
@@ -399,20 +398,20 @@ TEST_F(WindowSurfaceTest, MouseEventsCarryClientPositionsCaptureAndNotches)
 
     PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 15, 18);
     PumpInput();
-    EXPECT_EQ(GetCapture(), m_hwnd) << "a pressed button captures the mouse";
+    EXPECT_EQ(GetCapture(), hwnd) << "a pressed button captures the mouse";
     PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 16, 19);
     PumpInput();
     EXPECT_EQ(GetCapture(), 0);
-    const auto pressed = m_recorder.Of<EvtData_Mouse_Button_Pressed>();
-    const auto released = m_recorder.Of<EvtData_Mouse_Button_Released>();
+    const auto pressed = recorder.Of<EvtData_Mouse_Button_Pressed>();
+    const auto released = recorder.Of<EvtData_Mouse_Button_Released>();
     ASSERT_EQ(pressed.size(), 1u);
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(pressed[0]->GetArgs().button, MOUSE_BUTTON_RIGHT);
+    EXPECT_EQ(pressed[0]->GetArgs().button, kMouseButtonRight);
     EXPECT_EQ(pressed[0]->GetArgs().pressed, 1);
     EXPECT_TRUE(pressed[0]->GetArgs().right);
     EXPECT_FALSE(pressed[0]->GetArgs().left);
     EXPECT_EQ(pressed[0]->GetArgs().x, 15);
-    EXPECT_EQ(released[0]->GetArgs().button, MOUSE_BUTTON_RIGHT);
+    EXPECT_EQ(released[0]->GetArgs().button, kMouseButtonRight);
     EXPECT_EQ(released[0]->GetArgs().pressed, 0);
     EXPECT_FALSE(released[0]->GetArgs().right);
     EXPECT_EQ(released[0]->GetArgs().y, 19);
@@ -420,7 +419,7 @@ TEST_F(WindowSurfaceTest, MouseEventsCarryClientPositionsCaptureAndNotches)
     PushWheel(1, 30, 40);
     PushWheel(-1, 31, 41);
     PumpInput();
-    const auto wheel = m_recorder.Of<EvtData_Mouse_Wheel>();
+    const auto wheel = recorder.Of<EvtData_Mouse_Wheel>();
     ASSERT_EQ(wheel.size(), 2u);
     EXPECT_FLOAT_EQ(wheel[0]->GetArgs().wheelDelta, 1.0f);
     EXPECT_EQ(wheel[0]->GetArgs().x, 30);
@@ -437,15 +436,15 @@ TEST_F(WindowSurfaceTest, SizeStateChangesRaiseResizeEvents)
     PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
     PumpInput();
-    const auto resizes = m_recorder.Of<EvtData_Resize_Window>();
-    const int32_t expectedStates[] = {SIZE_STATE_MAXIMIZED, SIZE_STATE_RESTORED, SIZE_STATE_MINIMIZED,
-                                      SIZE_STATE_RESTORED};
+    const auto resizes = recorder.Of<EvtData_Resize_Window>();
+    const int32_t expectedStates[] = {kSizeStateMaximized, kSizeStateRestored, kSizeStateMinimized,
+                                      kSizeStateRestored};
     ASSERT_EQ(resizes.size(), std::size(expectedStates));
     for (size_t i = 0; i < resizes.size(); ++i)
         EXPECT_EQ(resizes[i]->GetSizeState(), expectedStates[i]) << i;
     EXPECT_EQ(resizes[2]->GetWidth(), 0) << "a minimised window has an empty client area";
-    EXPECT_FALSE(m_surface->IsMinimized());
-    EXPECT_FALSE(m_surface->IsMaximized());
+    EXPECT_FALSE(surface->IsMinimized());
+    EXPECT_FALSE(surface->IsMaximized());
 }
 
 TEST_F(WindowSurfaceTest, OnSizeRaisesOnlyOnStateTransitions)
@@ -461,19 +460,19 @@ TEST_F(WindowSurfaceTest, OnSizeRaisesOnlyOnStateTransitions)
     };
     for (const Case& c : cases)
     {
-        WindowSurface surface;
-        const size_t before = m_recorder.events.size();
+        WindowSurface plainSurface;
+        const size_t before = recorder.events.size();
         for (int32_t state : c.states)
-            surface.OnSize(100, 50, state);
+            plainSurface.OnSize(100, 50, state);
         std::vector<int32_t> raised;
-        for (size_t i = before; i < m_recorder.events.size(); ++i)
+        for (size_t i = before; i < recorder.events.size(); ++i)
         {
-            if (m_recorder.events[i]->GetEventType() == EvtData_Resize_Window::kEventType)
+            if (recorder.events[i]->GetEventType() == EvtData_Resize_Window::kEventType)
                 raised.push_back(
-                    std::static_pointer_cast<EvtData_Resize_Window>(m_recorder.events[i])->GetSizeState());
+                    std::static_pointer_cast<EvtData_Resize_Window>(recorder.events[i])->GetSizeState());
         }
         EXPECT_EQ(raised, c.raised);
-        EXPECT_EQ(surface.GetWidth(), 100);
+        EXPECT_EQ(plainSurface.GetWidth(), 100);
     }
 }
 
@@ -495,19 +494,19 @@ TEST_F(WindowSurfaceTest, InputIsOfferedToTheViewsFirstAndAConsumedMessageStopsT
 
     const std::vector<UINT> expected = {WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_MOUSEMOVE};
     EXPECT_EQ(offered, expected) << "size and system keys are not view input";
-    EXPECT_TRUE(m_recorder.Of<EvtData_Key_Pressed_Event>().size() == 1u)
+    EXPECT_TRUE(recorder.Of<EvtData_Key_Pressed_Event>().size() == 1u)
         << "only the alt key, not the consumed A";
-    EXPECT_EQ(m_recorder.Of<EvtData_Key_Released_Event>().size(), 1u);
-    EXPECT_EQ(m_recorder.Of<EvtData_Mouse_Motion>().size(), 1u);
+    EXPECT_EQ(recorder.Of<EvtData_Key_Released_Event>().size(), 1u);
+    EXPECT_EQ(recorder.Of<EvtData_Mouse_Motion>().size(), 1u);
     // The OS-message event comes before the offer, so every message has one.
-    EXPECT_EQ(m_recorder.Of<EvtData_OS_Message>().size(), 6u);
-    EXPECT_EQ(SendMessageW(m_hwnd, WM_KEYDOWN, 'Q', 0), 1);
+    EXPECT_EQ(recorder.Of<EvtData_OS_Message>().size(), 6u);
+    EXPECT_EQ(SendMessageW(hwnd, WM_KEYDOWN, 'Q', 0), 1);
 }
 
 TEST_F(WindowSurfaceTest, DpiChangeRaisesTheNewScale)
 {
-    SendMessageW(m_hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
-    const auto scales = m_recorder.Of<EvtData_DPI_Scale>();
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+    const auto scales = recorder.Of<EvtData_DPI_Scale>();
     ASSERT_EQ(scales.size(), 1u);
     EXPECT_FLOAT_EQ(scales[0]->GetScale(), 1.5f);
 }

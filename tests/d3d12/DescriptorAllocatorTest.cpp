@@ -9,23 +9,23 @@
 namespace
 {
 
-constexpr SIZE_T base = 0x10000;
-constexpr uint32_t increment = 32;
+constexpr SIZE_T kBase = 0x10000;
+constexpr uint32_t kIncrement = 32;
 
 // Pages over made-up handles: the free lists never look behind the handles.
 class TestPage : public DescriptorAllocatorPage
 {
 public:
-    explicit TestPage(uint32_t numDescriptors, SIZE_T pageBase = base)
-        : DescriptorAllocatorPage(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, {pageBase}, increment,
+    explicit TestPage(uint32_t numDescriptors, SIZE_T pageBase = kBase)
+        : DescriptorAllocatorPage(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, {pageBase}, kIncrement,
                                   numDescriptors)
     {
     }
 };
 
-uint32_t OffsetOf(const DescriptorAllocation& allocation, SIZE_T pageBase = base)
+uint32_t OffsetOf(const DescriptorAllocation& allocation, SIZE_T pageBase = kBase)
 {
-    return static_cast<uint32_t>((allocation.GetDescriptorHandle().ptr - pageBase) / increment);
+    return static_cast<uint32_t>((allocation.GetDescriptorHandle().ptr - pageBase) / kIncrement);
 }
 
 class TestAllocator : public DescriptorAllocator
@@ -40,7 +40,7 @@ protected:
     {
         pageSizes.push_back(numDescriptors);
         // Pages far apart so that handles tell which page they came from.
-        return std::make_shared<TestPage>(numDescriptors, base + pageSizes.size() * 0x100000);
+        return std::make_shared<TestPage>(numDescriptors, kBase + pageSizes.size() * 0x100000);
     }
 };
 
@@ -112,7 +112,7 @@ TEST(DescriptorAllocatorPage, MovingHandsOverTheRunOnce)
     DescriptorAllocation moved(std::move(source));
     EXPECT_TRUE(source.IsNull());
     EXPECT_EQ(moved.GetNumHandles(), 8u);
-    EXPECT_EQ(moved.GetDescriptorHandle(2).ptr, base + 2 * increment);
+    EXPECT_EQ(moved.GetDescriptorHandle(2).ptr, kBase + 2 * kIncrement);
 
     moved = DescriptorAllocation();
     page->ReleaseStaleDescriptors();

@@ -41,7 +41,7 @@ void ExpectTransitions(const std::vector<D3D12_RESOURCE_BARRIER>& barriers,
     }
 }
 
-constexpr UINT all = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+constexpr UINT kAll = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
 
 TEST(ResourceStateTracker, FirstUseWaitsForSubmissionAndResolvesAgainstGlobalState)
 {
@@ -58,7 +58,7 @@ TEST(ResourceStateTracker, FirstUseWaitsForSubmissionAndResolvesAgainstGlobalSta
     EXPECT_EQ(tracker.GetPendingResourceBarriers().size(), 3u);
 
     ExpectTransitions(tracker.ResolvePendingResourceBarriers(),
-                      {{r[0], all, D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST}});
+                      {{r[0], kAll, D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST}});
     EXPECT_TRUE(tracker.GetPendingResourceBarriers().empty());
 }
 
@@ -74,7 +74,7 @@ TEST(ResourceStateTracker, LaterTransitionsInTheListAreRecordedFromTheListsOwnSt
     EXPECT_EQ(tracker.GetPendingResourceBarriers().size(), 1u);
     EXPECT_EQ(tracker.GetPendingResourceBarriers()[0].Transition.StateAfter,
               D3D12_RESOURCE_STATE_RENDER_TARGET);
-    ExpectTransitions(tracker.GetResourceBarriers(), {{r[0], all, D3D12_RESOURCE_STATE_RENDER_TARGET,
+    ExpectTransitions(tracker.GetResourceBarriers(), {{r[0], kAll, D3D12_RESOURCE_STATE_RENDER_TARGET,
                                                        D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE}});
 }
 
@@ -122,7 +122,7 @@ TEST(ResourceStateTracker, CommittedStatesAreWhatTheNextListStartsFrom)
     first.TransitionResource(r[0], D3D12_RESOURCE_STATE_COPY_DEST);
     first.TransitionResource(r[0], D3D12_RESOURCE_STATE_RENDER_TARGET, 0);
     ExpectTransitions(first.ResolvePendingResourceBarriers(),
-                      {{r[0], all, D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST}});
+                      {{r[0], kAll, D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST}});
     first.CommitFinalResourceStates();
 
     const std::optional<ResourceState> global = ResourceStateTracker::GetGlobalResourceState(r[0]);

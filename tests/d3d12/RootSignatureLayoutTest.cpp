@@ -57,10 +57,10 @@ TEST(RootSignatureLayout, RegistersMapToTheirParameters)
         int32_t parameter;
     };
     const Case cases[] = {
-        {0, RootBinding::ConstantBuffer, 0},  {2, RootBinding::ShaderResource, 1},
-        {4, RootBinding::ShaderResource, 1},  {5, RootBinding::ShaderResource, -1},
-        {1, RootBinding::ShaderResource, -1}, {1, RootBinding::UnorderedAccess, 2},
-        {0, RootBinding::Sampler, 3},         {0, RootBinding::ShaderResource, -1},
+        {0, RootBinding::kConstantBuffer, 0},  {2, RootBinding::kShaderResource, 1},
+        {4, RootBinding::kShaderResource, 1},  {5, RootBinding::kShaderResource, -1},
+        {1, RootBinding::kShaderResource, -1}, {1, RootBinding::kUnorderedAccess, 2},
+        {0, RootBinding::kSampler, 3},         {0, RootBinding::kShaderResource, -1},
     };
     for (const Case& c : cases)
     {
@@ -110,7 +110,7 @@ TEST(RootSignatureLayout, SettingAgainStartsOver)
     EXPECT_EQ(layout.GetDescriptorTableBitMask(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER), 1u);
     EXPECT_EQ(layout.GetNumDescriptors(0), 1u);
     EXPECT_EQ(layout.GetSizeInBytes(), 4u);
-    EXPECT_EQ(layout.FindParameter({0, 0, RootBinding::ConstantBuffer}), -1);
+    EXPECT_EQ(layout.FindParameter({0, 0, RootBinding::kConstantBuffer}), -1);
 }
 
 TEST(RootSignatureLayout, RefusesWhatItCannotCount)

@@ -9,13 +9,13 @@
 namespace
 {
 
-constexpr size_t testPageSize = 2 * 1024 * 1024;
+constexpr size_t kTestPageSize = 2 * 1024 * 1024;
 
 // Pages over plain memory, each at its own made-up GPU address.
 class TestUploadBuffer : public UploadBuffer
 {
 public:
-    TestUploadBuffer() : UploadBuffer(nullptr, testPageSize) {}
+    TestUploadBuffer() : UploadBuffer(nullptr, kTestPageSize) {}
 
     std::vector<std::unique_ptr<uint8_t[]>> memory;
 
@@ -24,8 +24,8 @@ public:
 protected:
     std::shared_ptr<Page> CreatePage() override
     {
-        memory.push_back(std::make_unique<uint8_t[]>(testPageSize));
-        return std::make_shared<Page>(memory.back().get(), PageAddress(memory.size() - 1), testPageSize);
+        memory.push_back(std::make_unique<uint8_t[]>(kTestPageSize));
+        return std::make_shared<Page>(memory.back().get(), PageAddress(memory.size() - 1), kTestPageSize);
     }
 };
 
@@ -81,15 +81,15 @@ TEST(UploadBuffer, ConsecutiveAllocationsAreAligned)
 TEST(UploadBuffer, AWholePageFitsOneByteMoreThrows)
 {
     TestUploadBuffer buffer;
-    EXPECT_EQ(buffer.Allocate(testPageSize, 256).GPU, buffer.PageAddress(0));
-    EXPECT_THROW(buffer.Allocate(testPageSize + 1, 1), std::bad_alloc);
+    EXPECT_EQ(buffer.Allocate(kTestPageSize, 256).GPU, buffer.PageAddress(0));
+    EXPECT_THROW(buffer.Allocate(kTestPageSize + 1, 1), std::bad_alloc);
     EXPECT_EQ(buffer.GetNumPages(), 1u);
 }
 
 TEST(UploadBuffer, RequestThatDoesNotFitMovesToANewPage)
 {
     TestUploadBuffer buffer;
-    buffer.Allocate(testPageSize - 512, 256);
+    buffer.Allocate(kTestPageSize - 512, 256);
     const UploadBuffer::Allocation moved = buffer.Allocate(1024, 256);
     EXPECT_EQ(moved.GPU, buffer.PageAddress(1));
     EXPECT_EQ(buffer.GetNumPages(), 2u);
@@ -100,11 +100,11 @@ TEST(UploadBuffer, RequestThatDoesNotFitMovesToANewPage)
 TEST(UploadBuffer, ResetReusesPagesInCreationOrder)
 {
     TestUploadBuffer buffer;
-    buffer.Allocate(testPageSize, 1);
-    buffer.Allocate(testPageSize, 1);
+    buffer.Allocate(kTestPageSize, 1);
+    buffer.Allocate(kTestPageSize, 1);
     buffer.Reset();
     EXPECT_EQ(buffer.Allocate(16, 16).GPU, buffer.PageAddress(0));
-    EXPECT_EQ(buffer.Allocate(testPageSize, 1).GPU, buffer.PageAddress(1));
+    EXPECT_EQ(buffer.Allocate(kTestPageSize, 1).GPU, buffer.PageAddress(1));
     EXPECT_EQ(buffer.GetNumPages(), 2u);
     buffer.Allocate(1, 1);
     EXPECT_EQ(buffer.GetNumPages(), 3u);

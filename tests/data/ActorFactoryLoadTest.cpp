@@ -45,7 +45,7 @@ void LoadBuiltComponents(ActorFactory& factory, const pugi::xml_node& parent)
     {
         SCOPED_TRACE(element.name());
         const std::string name = element.name();
-        if (name != TransformComponent::Name && name != OrientationRelationComponent::Name)
+        if (name != TransformComponent::kName && name != OrientationRelationComponent::kName)
         {
             continue;
         }

@@ -28,18 +28,18 @@ namespace
 class ClearingView : public IEngineView
 {
 public:
-    explicit ClearingView(std::vector<CommandList*>& lists) : m_lists(lists) {}
+    explicit ClearingView(std::vector<CommandList*>& lists) : lists(lists) {}
     int32_t OnRestore() override { return 0; }
     int32_t OnLostDevice() override { return 0; }
     void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList> commandList) override
     {
-        m_lists.push_back(commandList.get());
+        lists.push_back(commandList.get());
         if (commandList)
             GetEngine()->GetRenderer()->PreRender(commandList);
     }
     void OnUpdate(const GameTimerDelta&) override {}
     int32_t GetType() const override { return 1; }
-    const std::string& GetTypeName() const override { return m_name; }
+    const std::string& GetTypeName() const override { return name; }
     int32_t GetViewId() const override { return 0; }
     void OnAttach(int32_t, ActorId) override {}
     LRESULT MsgProc(HWND, uint32_t, WPARAM, LPARAM) override { return 0; }
@@ -48,8 +48,8 @@ public:
     bool LoadGameDelegate(pugi::xml_node) override { return true; }
 
 private:
-    std::vector<CommandList*>& m_lists;
-    std::string m_name = "ClearingView";
+    std::vector<CommandList*>& lists;
+    std::string name = "ClearingView";
 };
 
 class EngineRender : public ::testing::Test
@@ -58,34 +58,34 @@ protected:
     void SetUp() override
     {
         setenv("SKYVALE_VK_VALIDATION", "1", 1);
-        m_validationErrorsBefore = d3d12vk::VulkanInstance::ValidationErrorCount();
-        ASSERT_TRUE(m_application.Init(ApplicationOptions{}));
+        validationErrorsBefore = d3d12vk::VulkanInstance::ValidationErrorCount();
+        ASSERT_TRUE(application.Init(ApplicationOptions{}));
         ApplicationOptions options;
         options.Width = 64;
         options.Height = 48;
         ASSERT_TRUE(GetEngine()->Init(
             MakeWindowDescription(nullptr, options, demo::kWindowTitle, demo::kWindowClassName)));
-        m_renderer = std::dynamic_pointer_cast<D3DRenderer12>(GetEngine()->GetRenderer());
-        ASSERT_TRUE(m_renderer) << "the engine always renders with Direct3D 12";
+        renderer = std::dynamic_pointer_cast<D3DRenderer12>(GetEngine()->GetRenderer());
+        ASSERT_TRUE(renderer) << "the engine always renders with Direct3D 12";
     }
 
     void TearDown() override
     {
-        m_renderer.reset();
+        renderer.reset();
         GetEngine()->SetLogic(nullptr);
         ReleaseEngine();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         MessageQueue::Get().Clear();
         EXPECT_EQ(d3d12vk::LiveObjects::Count(), 0u) << d3d12vk::LiveObjects::Report();
-        EXPECT_EQ(d3d12vk::VulkanInstance::ValidationErrorCount(), m_validationErrorsBefore)
+        EXPECT_EQ(d3d12vk::VulkanInstance::ValidationErrorCount(), validationErrorsBefore)
             << "the Vulkan validation layer reported errors (see stderr)";
     }
 
-    uint32_t BackBufferIndex() const { return m_renderer->GetSwapChain()->GetCurrentBackBufferIndex(); }
+    uint32_t BackBufferIndex() const { return renderer->GetSwapChain()->GetCurrentBackBufferIndex(); }
 
-    Application m_application;
-    std::shared_ptr<D3DRenderer12> m_renderer;
-    uint64_t m_validationErrorsBefore = 0;
+    Application application;
+    std::shared_ptr<D3DRenderer12> renderer;
+    uint64_t validationErrorsBefore = 0;
 };
 
 TEST_F(EngineRender, EachRenderRecordsTheViewsInOrderAndPresentsOnce)

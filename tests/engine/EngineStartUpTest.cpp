@@ -28,7 +28,7 @@ class InputView : public IEngineView
 {
 public:
     InputView(std::string name, LRESULT answer, std::vector<std::string>& asked)
-        : m_name(std::move(name)), m_answer(answer), m_asked(asked)
+        : name(std::move(name)), answer(answer), asked(asked)
     {
     }
     int32_t OnRestore() override { return 0; }
@@ -36,31 +36,31 @@ public:
     void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>) override {}
     void OnUpdate(const GameTimerDelta&) override {}
     int32_t GetType() const override { return 1; }
-    const std::string& GetTypeName() const override { return m_name; }
+    const std::string& GetTypeName() const override { return name; }
     int32_t GetViewId() const override { return 0; }
     void OnAttach(int32_t, ActorId) override {}
     LRESULT MsgProc(HWND, uint32_t, WPARAM, LPARAM) override
     {
-        m_asked.push_back(m_name);
-        return m_answer;
+        asked.push_back(name);
+        return answer;
     }
     void SetSceneFlag(int32_t) override {}
     void SetRenderingEnabled(bool) override {}
     bool LoadGameDelegate(pugi::xml_node) override { return true; }
 
 private:
-    std::string m_name;
-    LRESULT m_answer;
-    std::vector<std::string>& m_asked;
+    std::string name;
+    LRESULT answer;
+    std::vector<std::string>& asked;
 };
 
 // Start-up without a GPU: a renderer that only keeps the window it is given, as the real one does.
 class WindowKeepingRenderer final : public IRenderer
 {
 public:
-    bool Initialize(std::shared_ptr<IWindow> window) override
+    bool Initialize(std::shared_ptr<IWindow> newWindow) override
     {
-        m_window = std::move(window);
+        window = std::move(newWindow);
         return true;
     }
     void SetBackgroundColor(uint8_t, uint8_t, uint8_t, uint8_t) override {}
@@ -71,13 +71,13 @@ public:
     bool PreRender(std::shared_ptr<CommandList>) override { return true; }
     bool Present() override { return true; }
     bool PostRender() override { return true; }
-    std::shared_ptr<IWindow> GetWindow() const override { return m_window; }
+    std::shared_ptr<IWindow> GetWindow() const override { return window; }
     RenderTarget* GetRenderTarget() override { return nullptr; }
     uint32_t GetWidth() const override { return 0; }
     uint32_t GetHeight() const override { return 0; }
 
 private:
-    std::shared_ptr<IWindow> m_window;
+    std::shared_ptr<IWindow> window;
 };
 
 class EngineWithoutGpu : public Engine
@@ -91,18 +91,18 @@ class EngineStartUp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_application.Init(ApplicationOptions{}));
-        m_engine = std::make_shared<EngineWithoutGpu>();
+        ASSERT_TRUE(application.Init(ApplicationOptions{}));
+        engine = std::make_shared<EngineWithoutGpu>();
         ApplicationOptions options;
         options.Width = 200;
         options.Height = 100;
-        ASSERT_TRUE(m_engine->Init(
+        ASSERT_TRUE(engine->Init(
             MakeWindowDescription(nullptr, options, demo::kWindowTitle, demo::kWindowClassName)));
     }
 
     void TearDown() override
     {
-        m_engine.reset();
+        engine.reset();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         MessageQueue::Get().Clear();
     }
@@ -110,24 +110,24 @@ protected:
     // The logic holds no world here; the timed close runs before the logic is asked anything.
     void Tick(int64_t total)
     {
-        m_application.GetTimer().total = total;
-        m_engine->OnUpdate(std::make_shared<EvtData_Update_Tick>(m_application.GetTimer()));
+        application.GetTimer().total = total;
+        engine->OnUpdate(std::make_shared<EvtData_Update_Tick>(application.GetTimer()));
     }
 
-    HWND Window() const { return m_engine->GetWindow()->GetHwnd(); }
+    HWND Window() const { return engine->GetWindow()->GetHwnd(); }
 
-    Application m_application;
-    std::shared_ptr<Engine> m_engine;
+    Application application;
+    std::shared_ptr<Engine> engine;
 };
 
 TEST_F(EngineStartUp, CreatesTheRegisteredWindowAndTheLogic)
 {
-    ASSERT_TRUE(m_engine->GetWindow());
-    EXPECT_EQ(FindWindowSurface(Window()), m_engine->GetWindow());
-    EXPECT_TRUE(m_engine->GetLogic());
-    EXPECT_EQ(m_engine->GetOptions().Width, 200);
-    ASSERT_TRUE(m_engine->GetRenderer());
-    EXPECT_EQ(m_engine->GetRenderer()->GetWindow(), m_engine->GetWindow()) << "the renderer holds the window";
+    ASSERT_TRUE(engine->GetWindow());
+    EXPECT_EQ(FindWindowSurface(Window()), engine->GetWindow());
+    EXPECT_TRUE(engine->GetLogic());
+    EXPECT_EQ(engine->GetOptions().Width, 200);
+    ASSERT_TRUE(engine->GetRenderer());
+    EXPECT_EQ(engine->GetRenderer()->GetWindow(), engine->GetWindow()) << "the renderer holds the window";
 }
 
 TEST_F(EngineStartUp, TimedCloseComesOnceTheTotalPassesThirtyFourSeconds)
@@ -149,7 +149,7 @@ TEST_F(EngineStartUp, TimedCloseComesOnceTheTotalPassesThirtyFourSeconds)
         EXPECT_EQ(FindWindowSurface(Window()) != nullptr, c.registered) << c.total;
     }
     // Only once: a window registered again afterwards stays.
-    RegisterWindowSurface(m_engine->GetWindow(), Window(), L"Skyvale");
+    RegisterWindowSurface(engine->GetWindow(), Window(), L"Skyvale");
     Tick(40'000'000'000);
     EXPECT_NE(FindWindowSurface(Window()), nullptr);
 }
@@ -157,8 +157,8 @@ TEST_F(EngineStartUp, TimedCloseComesOnceTheTotalPassesThirtyFourSeconds)
 TEST_F(EngineStartUp, InputGoesToTheMostRecentlyAttachedViewFirst)
 {
     std::vector<std::string> asked;
-    m_engine->GetLogic()->AddView(std::make_shared<InputView>("first", 1, asked), 0);
-    m_engine->GetLogic()->AddView(std::make_shared<InputView>("second", 0, asked), 0);
+    engine->GetLogic()->AddView(std::make_shared<InputView>("first", 1, asked), 0);
+    engine->GetLogic()->AddView(std::make_shared<InputView>("second", 0, asked), 0);
 
     EXPECT_EQ(SendMessageW(Window(), WM_KEYDOWN, 'A', 0), 1);
     const std::vector<std::string> expected = {"second", "first"};
@@ -168,7 +168,7 @@ TEST_F(EngineStartUp, InputGoesToTheMostRecentlyAttachedViewFirst)
     SendMessageW(Window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10));
     EXPECT_TRUE(asked.empty()) << "only input is offered";
 
-    m_engine->SetLogic(nullptr);
+    engine->SetLogic(nullptr);
     EXPECT_EQ(SendMessageW(Window(), WM_KEYDOWN, 'A', 0), 0) << "without a logic nobody is asked";
     EXPECT_TRUE(asked.empty());
 }
@@ -176,7 +176,7 @@ TEST_F(EngineStartUp, InputGoesToTheMostRecentlyAttachedViewFirst)
 TEST_F(EngineStartUp, DestroyingTheEngineDestroysItsWindow)
 {
     const HWND window = Window();
-    m_engine.reset();
+    engine.reset();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(FindWindowSurface(window), nullptr);
 }

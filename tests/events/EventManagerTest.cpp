@@ -30,40 +30,40 @@ ActorId TagOf(const IEventDataPtr& event)
 class Listener
 {
 public:
-    Listener(std::string name, Log& log) : m_name(std::move(name)), m_log(log) {}
+    Listener(std::string name, Log& log) : name(std::move(name)), log(log) {}
 
     void OnEvent(IEventDataPtr event)
     {
-        m_log.push_back(m_name + std::to_string(TagOf(event)));
+        log.push_back(name + std::to_string(TagOf(event)));
         if (action)
         {
             action(event);
         }
     }
-    void OnOther(IEventDataPtr) { m_log.push_back(m_name + "-other"); }
+    void OnOther(IEventDataPtr) { log.push_back(name + "-other"); }
 
     EventListenerDelegate Delegate() { return MakeDelegate(this, &Listener::OnEvent); }
 
     std::function<void(const IEventDataPtr&)> action;
 
 private:
-    std::string m_name;
-    Log& m_log;
+    std::string name;
+    Log& log;
 };
 
 // Unsubscribes in its destructor, as components and views do.
 class Subscriber : public Listener
 {
 public:
-    Subscriber(std::string name, Log& log, IEventManager& manager)
-        : Listener(std::move(name), log), m_manager(manager)
+    Subscriber(std::string name, Log& log, IEventManager& eventManager)
+        : Listener(std::move(name), log), manager(eventManager)
     {
-        m_manager.AddListener(Delegate(), EvtData_Destroy_Actor::kEventType);
+        manager.AddListener(Delegate(), EvtData_Destroy_Actor::kEventType);
     }
-    ~Subscriber() { m_manager.RemoveListener(Delegate(), EvtData_Destroy_Actor::kEventType); }
+    ~Subscriber() { manager.RemoveListener(Delegate(), EvtData_Destroy_Actor::kEventType); }
 
 private:
-    IEventManager& m_manager;
+    IEventManager& manager;
 };
 
 constexpr EventType kTagged = EvtData_Destroy_Actor::kEventType;

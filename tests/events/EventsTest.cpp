@@ -62,7 +62,7 @@ TEST(EventCatalogueTest, TypeIdsNamesAndCreators)
     };
 #define ROW(cls, id)                                                                                         \
     {                                                                                                        \
-        id, #cls, cls::kEventType, cls::StaticName(), &cls::Create                                         \
+        id, #cls, cls::kEventType, cls::StaticName(), &cls::Create                                           \
     }
     const Row rows[] = {
         ROW(EvtData_New_Actor, 0xE86C7C31),
@@ -134,8 +134,8 @@ TEST(EventCatalogueTest, CreatorDefaults)
     EXPECT_EQ(request.GetViewId(), 0u);
 
     const auto& newActor = As<EvtData_New_Actor>(EvtData_New_Actor::Create());
-    EXPECT_EQ(newActor.GetActorId(), INVALID_ACTOR_ID);
-    EXPECT_EQ(newActor.GetViewId(), NO_VIEW_ID);
+    EXPECT_EQ(newActor.GetActorId(), kInvalidActorId);
+    EXPECT_EQ(newActor.GetViewId(), kNoViewId);
 
     const auto& tick = As<EvtData_Update_Tick>(EvtData_Update_Tick::Create());
     EXPECT_EQ(tick.GetDelta().delta, 0);
@@ -154,7 +154,7 @@ TEST(EventCatalogueTest, CreatorDefaults)
         const auto& size = dynamic_cast<const WindowSizeEventData&>(*event);
         EXPECT_EQ(size.GetWidth(), 1);
         EXPECT_EQ(size.GetHeight(), 1);
-        EXPECT_EQ(size.GetSizeState(), SIZE_STATE_RESTORED);
+        EXPECT_EQ(size.GetSizeState(), kSizeStateRestored);
     }
 
     EXPECT_EQ(As<EvtData_DPI_Scale>(EvtData_DPI_Scale::Create()).GetScale(), 1.0f);
@@ -183,7 +183,7 @@ TEST(EventCatalogueTest, CreatorDefaults)
 
     const MouseButtonEventArgs button =
         As<EvtData_Mouse_Button_Released>(EvtData_Mouse_Button_Released::Create()).GetArgs();
-    EXPECT_EQ(button.button, MOUSE_BUTTON_OTHER);
+    EXPECT_EQ(button.button, kMouseButtonOther);
     EXPECT_EQ(button.pressed, 1);
     EXPECT_FALSE(button.left || button.middle || button.right || button.control || button.shift);
     EXPECT_EQ(button.x | button.y, 0);
@@ -230,10 +230,10 @@ TEST(EventCopyTest, CopyKeepsThePayload)
     EXPECT_EQ(os.GetLParam(), -5);
 
     const auto resize =
-        As<EvtData_Maximize_Window>(EvtData_Maximize_Window(640, 480, SIZE_STATE_MAXIMIZED).Copy());
+        As<EvtData_Maximize_Window>(EvtData_Maximize_Window(640, 480, kSizeStateMaximized).Copy());
     EXPECT_EQ(resize.GetWidth(), 640);
     EXPECT_EQ(resize.GetHeight(), 480);
-    EXPECT_EQ(resize.GetSizeState(), SIZE_STATE_MAXIMIZED);
+    EXPECT_EQ(resize.GetSizeState(), kSizeStateMaximized);
 
     const auto close = As<EvtData_Window_Close>(EvtData_Window_Close(0, 9).Copy());
     EXPECT_EQ(close.GetFlag(), 0);
@@ -251,9 +251,9 @@ TEST(EventCopyTest, CopyKeepsThePayload)
     EXPECT_TRUE(key.GetArgs().alt);
 
     const auto button = As<EvtData_Mouse_Button_Pressed>(
-        EvtData_Mouse_Button_Pressed({MOUSE_BUTTON_MIDDLE, 1, false, true, false, false, true, 10, 20})
+        EvtData_Mouse_Button_Pressed({kMouseButtonMiddle, 1, false, true, false, false, true, 10, 20})
             .Copy());
-    EXPECT_EQ(button.GetArgs().button, MOUSE_BUTTON_MIDDLE);
+    EXPECT_EQ(button.GetArgs().button, kMouseButtonMiddle);
     EXPECT_TRUE(button.GetArgs().middle);
     EXPECT_TRUE(button.GetArgs().shift);
     EXPECT_EQ(button.GetArgs().x, 10);
@@ -293,7 +293,7 @@ TEST(EventStreamTest, WrittenForms)
         std::string text;
     };
     const Case cases[] = {
-        {"new actor", std::make_shared<EvtData_New_Actor>(7, NO_VIEW_ID), "7 4294967295 "},
+        {"new actor", std::make_shared<EvtData_New_Actor>(7, kNoViewId), "7 4294967295 "},
         {"destroy actor", std::make_shared<EvtData_Destroy_Actor>(12), "12"},
         {"os message", std::make_shared<EvtData_OS_Message>(1, 0x0113, 5, 6), "275 "},
         {"request without transform",
@@ -383,13 +383,13 @@ TEST(EventStreamTest, TwoDestroyActorIdsRunTogether)
 TEST(EventStreamTest, OtherFormsReadBack)
 {
     {
-        std::istringstream in(Written(EvtData_New_Actor(7, NO_VIEW_ID)) + Written(EvtData_New_Actor(8, 2)));
+        std::istringstream in(Written(EvtData_New_Actor(7, kNoViewId)) + Written(EvtData_New_Actor(8, 2)));
         EvtData_New_Actor first;
         EvtData_New_Actor second;
         first.Deserialize(in);
         second.Deserialize(in);
         EXPECT_EQ(first.GetActorId(), 7u);
-        EXPECT_EQ(first.GetViewId(), NO_VIEW_ID);
+        EXPECT_EQ(first.GetViewId(), kNoViewId);
         EXPECT_EQ(second.GetActorId(), 8u);
         EXPECT_EQ(second.GetViewId(), 2u);
     }

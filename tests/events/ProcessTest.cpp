@@ -20,7 +20,7 @@ class StepProcess : public Process
 {
 public:
     StepProcess(std::string name, Log& log, int updates = 1, State end = SUCCEEDED)
-        : m_name(std::move(name)), m_log(log), m_updatesLeft(updates), m_end(end)
+        : name(std::move(name)), log(log), updatesLeft(updates), end(end)
     {
     }
 
@@ -30,18 +30,18 @@ protected:
     void OnInit() override
     {
         Process::OnInit();
-        m_log.push_back(m_name + ":init");
+        log.push_back(name + ":init");
     }
     void OnUpdate(const GameTimerDelta&) override
     {
-        m_log.push_back(m_name + ":update");
+        log.push_back(name + ":update");
         if (onUpdate)
         {
             onUpdate();
         }
-        if (m_updatesLeft > 0 && --m_updatesLeft == 0)
+        if (updatesLeft > 0 && --updatesLeft == 0)
         {
-            switch (m_end)
+            switch (end)
             {
             case SUCCEEDED:
                 Succeed();
@@ -55,15 +55,15 @@ protected:
             }
         }
     }
-    void OnSuccess() override { m_log.push_back(m_name + ":success"); }
-    void OnFail() override { m_log.push_back(m_name + ":fail"); }
-    void OnAbort() override { m_log.push_back(m_name + ":abort"); }
+    void OnSuccess() override { log.push_back(name + ":success"); }
+    void OnFail() override { log.push_back(name + ":fail"); }
+    void OnAbort() override { log.push_back(name + ":abort"); }
 
 private:
-    std::string m_name;
-    Log& m_log;
-    int m_updatesLeft;
-    State m_end;
+    std::string name;
+    Log& log;
+    int updatesLeft;
+    State end;
 };
 
 // Never ends by itself.

@@ -42,7 +42,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
 {
     const LegacyCase cases[] = {
         {"RGBA8",
-         DDPF_RGB | DDPF_ALPHAPIXELS,
+         kDdpfRgb | kDdpfAlphaPixels,
          0,
          32,
          {0xff, 0xff00, 0xff0000, 0xff000000},
@@ -51,7 +51,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"BGRA8",
-         DDPF_RGB | DDPF_ALPHAPIXELS,
+         kDdpfRgb | kDdpfAlphaPixels,
          0,
          32,
          {0xff0000, 0xff00, 0xff, 0xff000000},
@@ -60,7 +60,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"BGRA8 forced to RGB",
-         DDPF_RGB | DDPF_ALPHAPIXELS,
+         kDdpfRgb | kDdpfAlphaPixels,
          0,
          32,
          {0xff0000, 0xff00, 0xff, 0xff000000},
@@ -69,7 +69,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {2, 1, 0, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"BGRX8",
-         DDPF_RGB,
+         kDdpfRgb,
          0,
          32,
          {0xff0000, 0xff00, 0xff, 0},
@@ -78,7 +78,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"BGRX8 forced to RGB",
-         DDPF_RGB,
+         kDdpfRgb,
          0,
          32,
          {0xff0000, 0xff00, 0xff, 0},
@@ -87,7 +87,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {2, 1, 0, 255},
          TEX_ALPHA_MODE_OPAQUE},
         {"RGBX8",
-         DDPF_RGB,
+         kDdpfRgb,
          0,
          32,
          {0xff, 0xff00, 0xff0000, 0},
@@ -96,7 +96,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 255},
          TEX_ALPHA_MODE_OPAQUE},
         {"BGR8 24-bit",
-         DDPF_RGB,
+         kDdpfRgb,
          0,
          24,
          {0xff0000, 0xff00, 0xff, 0},
@@ -105,7 +105,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {2, 1, 0, 255},
          TEX_ALPHA_MODE_OPAQUE},
         {"A2B10G10R10",
-         DDPF_RGB | DDPF_ALPHAPIXELS,
+         kDdpfRgb | kDdpfAlphaPixels,
          0,
          32,
          {0x3ff, 0xffc00, 0x3ff00000, 0xc0000000},
@@ -115,7 +115,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          TEX_ALPHA_MODE_UNKNOWN},
         // 0x03020100: red 0x030 moves to the low ten bits, blue 0x100 to bits 20-29, green stays.
         {"A2R10G10B10",
-         DDPF_RGB | DDPF_ALPHAPIXELS,
+         kDdpfRgb | kDdpfAlphaPixels,
          0,
          32,
          {0x3ff00000, 0xffc00, 0x3ff, 0xc0000000},
@@ -124,7 +124,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0x30, 0x00, 0x02, 0x10},
          TEX_ALPHA_MODE_UNKNOWN},
         {"G16R16",
-         DDPF_RGB,
+         kDdpfRgb,
          0,
          32,
          {0xffff, 0xffff0000, 0, 0},
@@ -133,7 +133,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"R32F by masks",
-         DDPF_RGB,
+         kDdpfRgb,
          0,
          32,
          {0xffffffff, 0, 0, 0},
@@ -142,7 +142,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"R5G6B5",
-         DDPF_RGB,
+         kDdpfRgb,
          0,
          16,
          {0xf800, 0x7e0, 0x1f, 0},
@@ -151,7 +151,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1},
          TEX_ALPHA_MODE_UNKNOWN},
         {"A1R5G5B5",
-         DDPF_RGB | DDPF_ALPHAPIXELS,
+         kDdpfRgb | kDdpfAlphaPixels,
          0,
          16,
          {0x7c00, 0x3e0, 0x1f, 0x8000},
@@ -160,7 +160,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1},
          TEX_ALPHA_MODE_UNKNOWN},
         {"X1R5G5B5",
-         DDPF_RGB,
+         kDdpfRgb,
          0,
          16,
          {0x7c00, 0x3e0, 0x1f, 0},
@@ -169,7 +169,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 0x81},
          TEX_ALPHA_MODE_OPAQUE},
         {"A4R4G4B4",
-         DDPF_RGB | DDPF_ALPHAPIXELS,
+         kDdpfRgb | kDdpfAlphaPixels,
          0,
          16,
          {0xf00, 0xf0, 0xf, 0xf000},
@@ -178,7 +178,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1},
          TEX_ALPHA_MODE_UNKNOWN},
         {"X4R4G4B4",
-         DDPF_RGB,
+         kDdpfRgb,
          0,
          16,
          {0xf00, 0xf0, 0xf, 0},
@@ -187,7 +187,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 0xf1},
          TEX_ALPHA_MODE_OPAQUE},
         {"L8",
-         DDPF_LUMINANCE,
+         kDdpfLuminance,
          0,
          8,
          {0xff, 0, 0, 0},
@@ -196,7 +196,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0},
          TEX_ALPHA_MODE_UNKNOWN},
         {"L16",
-         DDPF_LUMINANCE,
+         kDdpfLuminance,
          0,
          16,
          {0xffff, 0, 0, 0},
@@ -205,7 +205,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1},
          TEX_ALPHA_MODE_UNKNOWN},
         {"A8L8",
-         DDPF_LUMINANCE | DDPF_ALPHAPIXELS,
+         kDdpfLuminance | kDdpfAlphaPixels,
          0,
          16,
          {0xff, 0, 0, 0xff00},
@@ -214,7 +214,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1},
          TEX_ALPHA_MODE_UNKNOWN},
         {"A8",
-         DDPF_ALPHA,
+         kDdpfAlpha,
          0,
          8,
          {0, 0, 0, 0xff},
@@ -223,7 +223,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0},
          TEX_ALPHA_MODE_UNKNOWN},
         {"V8U8",
-         DDPF_BUMPDUDV,
+         kDdpfBumpDuDv,
          0,
          16,
          {0xff, 0xff00, 0, 0},
@@ -232,7 +232,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1},
          TEX_ALPHA_MODE_UNKNOWN},
         {"Q8W8V8U8",
-         DDPF_BUMPDUDV,
+         kDdpfBumpDuDv,
          0,
          32,
          {0xff, 0xff00, 0xff0000, 0xff000000},
@@ -241,7 +241,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"DXT1",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          FourCC("DXT1"),
          0,
          {},
@@ -250,7 +250,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"DXT2",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          FourCC("DXT2"),
          0,
          {},
@@ -259,7 +259,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_PREMULTIPLIED},
         {"DXT3",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          FourCC("DXT3"),
          0,
          {},
@@ -268,7 +268,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"DXT4",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          FourCC("DXT4"),
          0,
          {},
@@ -277,7 +277,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_PREMULTIPLIED},
         {"DXT5",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          FourCC("DXT5"),
          0,
          {},
@@ -286,7 +286,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"ATI1",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          FourCC("ATI1"),
          0,
          {},
@@ -295,7 +295,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"BC4S",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          FourCC("BC4S"),
          0,
          {},
@@ -304,7 +304,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"ATI2",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          FourCC("ATI2"),
          0,
          {},
@@ -313,7 +313,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"BC5S",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          FourCC("BC5S"),
          0,
          {},
@@ -322,7 +322,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"A16B16G16R16F (113)",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          113,
          0,
          {},
@@ -331,7 +331,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"R32F (114)",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          114,
          0,
          {},
@@ -340,7 +340,7 @@ TEST(DdsReader, LegacyPixelFormatsMapToDxgiFormats)
          {0, 1, 2, 3},
          TEX_ALPHA_MODE_UNKNOWN},
         {"A32B32G32R32F (116)",
-         DDPF_FOURCC,
+         kDdpfFourCc,
          116,
          0,
          {},
@@ -377,7 +377,7 @@ TEST(DdsReader, ForceRgbSwizzlesEveryTexelOfABgraImage)
     DdsHeader h;
     h.width = 3;
     h.height = 2;
-    h.pfFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    h.pfFlags = kDdpfRgb | kDdpfAlphaPixels;
     h.bits = 32;
     const uint32_t bgra[4] = {0xff0000, 0xff00, 0xff, 0xff000000};
     std::copy(bgra, bgra + 4, h.masks);
@@ -486,10 +486,10 @@ TEST(DdsReader, ArraysCubesVolumesAndOneDimensionalTextures)
          []
          {
              DdsHeader h;
-             h.pfFlags = DDPF_LUMINANCE;
+             h.pfFlags = kDdpfLuminance;
              h.bits = 8;
              h.masks[0] = 0xff;
-             h.caps2 = DDSCAPS2_CUBEMAP_ALLFACES;
+             h.caps2 = kDdsCaps2CubemapAllFaces;
              return h;
          }(),
          6 * 16, TEX_DIMENSION_TEXTURE2D, 6, 1, 6, true},
@@ -508,10 +508,10 @@ TEST(DdsReader, ArraysCubesVolumesAndOneDimensionalTextures)
          []
          {
              DdsHeader h;
-             h.pfFlags = DDPF_LUMINANCE;
+             h.pfFlags = kDdpfLuminance;
              h.bits = 8;
              h.masks[0] = 0xff;
-             h.caps2 = DDSCAPS2_VOLUME;
+             h.caps2 = kDdsCaps2Volume;
              h.depth = 4;
              h.mipCount = 3;
              return h;

@@ -10,17 +10,17 @@
 
 namespace fixtures
 {
-constexpr uint32_t DDSD_CAPS_HEIGHT_WIDTH_PIXELFORMAT = 0x1007;
-constexpr uint32_t DDSD_MIPMAPCOUNT = 0x20000;
-constexpr uint32_t DDSD_DEPTH = 0x800000;
-constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
-constexpr uint32_t DDPF_ALPHA = 0x2;
-constexpr uint32_t DDPF_FOURCC = 0x4;
-constexpr uint32_t DDPF_RGB = 0x40;
-constexpr uint32_t DDPF_LUMINANCE = 0x20000;
-constexpr uint32_t DDPF_BUMPDUDV = 0x80000;
-constexpr uint32_t DDSCAPS2_CUBEMAP_ALLFACES = 0x200 | 0xFC00;
-constexpr uint32_t DDSCAPS2_VOLUME = 0x200000;
+constexpr uint32_t kDdsdCapsHeightWidthPixelFormat = 0x1007;
+constexpr uint32_t kDdsdMipMapCount = 0x20000;
+constexpr uint32_t kDdsdDepth = 0x800000;
+constexpr uint32_t kDdpfAlphaPixels = 0x1;
+constexpr uint32_t kDdpfAlpha = 0x2;
+constexpr uint32_t kDdpfFourCc = 0x4;
+constexpr uint32_t kDdpfRgb = 0x40;
+constexpr uint32_t kDdpfLuminance = 0x20000;
+constexpr uint32_t kDdpfBumpDuDv = 0x80000;
+constexpr uint32_t kDdsCaps2CubemapAllFaces = 0x200 | 0xFC00;
+constexpr uint32_t kDdsCaps2Volume = 0x200000;
 
 constexpr uint32_t FourCC(const char (&code)[5])
 {
@@ -30,12 +30,12 @@ constexpr uint32_t FourCC(const char (&code)[5])
 
 struct DdsHeader
 {
-    uint32_t flags = DDSD_CAPS_HEIGHT_WIDTH_PIXELFORMAT;
+    uint32_t flags = kDdsdCapsHeightWidthPixelFormat;
     uint32_t width = 4;
     uint32_t height = 4;
     uint32_t depth = 0;
     uint32_t mipCount = 0;
-    uint32_t pfFlags = DDPF_FOURCC;
+    uint32_t pfFlags = kDdpfFourCc;
     uint32_t fourCC = 0;
     uint32_t bits = 0;
     uint32_t masks[4] = {0, 0, 0, 0};
@@ -74,7 +74,7 @@ inline std::vector<uint8_t> MakeDds(const DdsHeader& h, const std::vector<uint8_
     std::vector<uint8_t> out;
     Put32(out, 0x20534444);
     Put32(out, 124);
-    Put32(out, h.flags | (h.mipCount ? DDSD_MIPMAPCOUNT : 0) | (h.depth ? DDSD_DEPTH : 0));
+    Put32(out, h.flags | (h.mipCount ? kDdsdMipMapCount : 0) | (h.depth ? kDdsdDepth : 0));
     Put32(out, h.height);
     Put32(out, h.width);
     Put32(out, 0); // pitch or linear size: readers compute it
@@ -83,7 +83,7 @@ inline std::vector<uint8_t> MakeDds(const DdsHeader& h, const std::vector<uint8_
     for (int i = 0; i < 11; ++i)
         Put32(out, 0);
     Put32(out, 32);
-    Put32(out, h.dx10 ? DDPF_FOURCC : h.pfFlags);
+    Put32(out, h.dx10 ? kDdpfFourCc : h.pfFlags);
     Put32(out, h.dx10 ? FourCC("DX10") : h.fourCC);
     Put32(out, h.bits);
     for (uint32_t mask : h.masks)

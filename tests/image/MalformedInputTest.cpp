@@ -103,16 +103,16 @@ TEST(MalformedInput, DdsLiesAndTruncationsAreRefused)
 {
     const std::vector<uint8_t> valid = Dds(Dxt1(8, 8), 32);
     DdsHeader volume;
-    volume.pfFlags = DDPF_LUMINANCE;
+    volume.pfFlags = kDdpfLuminance;
     volume.bits = 8;
     volume.masks[0] = 0xff;
-    volume.caps2 = DDSCAPS2_VOLUME;
+    volume.caps2 = kDdsCaps2Volume;
     DdsHeader deepVolume = volume;
     deepVolume.depth = 5000;
     DdsHeader partialCube = Dxt1(4, 4);
     partialCube.caps2 = 0x200 | 0x400;
     DdsHeader oddMasks;
-    oddMasks.pfFlags = DDPF_RGB;
+    oddMasks.pfFlags = kDdpfRgb;
     oddMasks.bits = 32;
     oddMasks.masks[0] = 0x00ff00ff;
     DdsHeader cubes = Dx10(DXGI_FORMAT_BC1_UNORM, 400);
@@ -173,7 +173,7 @@ TEST(MalformedInput, DdsLiesAndTruncationsAreRefused)
 
     ExpectEveryPrefixRefused(ReadDds, Dds(Dxt1(8, 8, 4), 32 + 8 + 8 + 8), "DXT1 mip chain");
     DdsHeader bgr24;
-    bgr24.pfFlags = DDPF_RGB;
+    bgr24.pfFlags = kDdpfRgb;
     bgr24.bits = 24;
     bgr24.masks[0] = 0xff0000;
     bgr24.masks[1] = 0xff00;

@@ -40,7 +40,7 @@ constexpr int32_t kIdleState = 17;
 class UpdateProbeComponent : public ActorComponent
 {
 public:
-    inline static const std::string Name{"UpdateProbeComponent"};
+    inline static const std::string kName{"UpdateProbeComponent"};
     inline static std::vector<ActorId> updated;
     inline static std::vector<ActorId> destroyOnUpdate;
     inline static int createOnUpdate = 0;
@@ -62,7 +62,7 @@ public:
         }
     }
     pugi::xml_node ToXmlElement() override { return {}; }
-    const std::string& GetName() const override { return Name; }
+    const std::string& GetName() const override { return kName; }
 };
 
 class LogicTest : public testing::Test
@@ -71,7 +71,7 @@ protected:
     LogicTest() : directory(FixtureDirectory())
     {
         auto factory = logic->CreateActorFactory();
-        factory->RegisterComponent(UpdateProbeComponent::Name,
+        factory->RegisterComponent(UpdateProbeComponent::kName,
                                    [] { return std::make_unique<UpdateProbeComponent>(); });
         logic->SetActorFactory(std::move(factory));
         IEngineLogic::SetCurrent(logic);
@@ -94,7 +94,7 @@ protected:
     {
         pugi::xml_document document;
         pugi::xml_node element = document.append_child("A");
-        element.append_child(UpdateProbeComponent::Name.c_str());
+        element.append_child(UpdateProbeComponent::kName.c_str());
         return logic->CreateActor("actors/empty.xml", element, nullptr, 0);
     }
 
@@ -141,13 +141,13 @@ TEST_F(LogicTest, LoadGameCreatesTheWorldsActorsAndSkipsBrokenOnes)
     }
     EXPECT_EQ(logic->GetActor(4).lock()->GetName(), "NoName");
 
-    EXPECT_EQ(Ids(logic->GetActorsWithComponent(TransformComponent::Id)), (std::set<ActorId>{1, 2, 3}));
-    EXPECT_EQ(Ids(logic->GetActorsWithComponent(OrientationRelationComponent::Id)), (std::set<ActorId>{2}));
-    EXPECT_EQ(Ids(logic->GetActorsWithComponent(EnemyComponent::Id)), (std::set<ActorId>{3}));
-    EXPECT_FALSE(logic->HasComponentIndex(ParticleComponent::Id));
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(TransformComponent::kId)), (std::set<ActorId>{1, 2, 3}));
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(OrientationRelationComponent::kId)), (std::set<ActorId>{2}));
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(EnemyComponent::kId)), (std::set<ActorId>{3}));
+    EXPECT_FALSE(logic->HasComponentIndex(ParticleComponent::kId));
     try
     {
-        logic->GetActorsWithComponent(ParticleComponent::Id);
+        logic->GetActorsWithComponent(ParticleComponent::kId);
         ADD_FAILURE() << "no error for a component id that was never indexed";
     }
     catch (const std::out_of_range& error)
@@ -290,7 +290,7 @@ TEST_F(LogicTest, DestroyActorEmptiesItsEntriesAndReleasesItsComponents)
 {
     const std::shared_ptr<Actor> planet = CreateNamed("actors/planet.xml", "planet");
     const std::shared_ptr<Actor> walker = CreateNamed("actors/walker.xml", "walker");
-    const std::weak_ptr<ActorComponent> transform = planet->GetComponent(TransformComponent::Id);
+    const std::weak_ptr<ActorComponent> transform = planet->GetComponent(TransformComponent::kId);
 
     logic->DestroyActor(999);
     EXPECT_EQ(logic->GetActors().size(), 2u);
@@ -298,14 +298,14 @@ TEST_F(LogicTest, DestroyActorEmptiesItsEntriesAndReleasesItsComponents)
     logic->DestroyActor(planet->GetId());
     EXPECT_TRUE(logic->GetActor(planet->GetId()).expired());
     EXPECT_TRUE(logic->GetActorByName("planet").expired());
-    EXPECT_EQ(Ids(logic->GetActorsWithComponent(TransformComponent::Id)),
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(TransformComponent::kId)),
               (std::set<ActorId>{walker->GetId()}));
     EXPECT_TRUE(planet->GetComponentsMap().empty());
     EXPECT_TRUE(transform.expired());
 
     logic->DestroyActor(walker->GetId());
-    EXPECT_TRUE(logic->GetActorsWithComponent(TransformComponent::Id).empty());
-    EXPECT_TRUE(logic->HasComponentIndex(OrientationRelationComponent::Id));
+    EXPECT_TRUE(logic->GetActorsWithComponent(TransformComponent::kId).empty());
+    EXPECT_TRUE(logic->HasComponentIndex(OrientationRelationComponent::kId));
 }
 
 TEST_F(LogicTest, UnnamedActorIsFoundByIdAndComponentOnly)
@@ -313,7 +313,7 @@ TEST_F(LogicTest, UnnamedActorIsFoundByIdAndComponentOnly)
     const std::shared_ptr<Actor> actor = logic->CreateActor("actors/planet.xml", {}, nullptr, 0);
     ASSERT_NE(actor, nullptr);
     EXPECT_EQ(logic->GetActor(actor->GetId()).lock(), actor);
-    EXPECT_EQ(Ids(logic->GetActorsWithComponent(TransformComponent::Id)),
+    EXPECT_EQ(Ids(logic->GetActorsWithComponent(TransformComponent::kId)),
               (std::set<ActorId>{actor->GetId()}));
     EXPECT_TRUE(logic->GetActorByName("NoName").expired());
 }
@@ -339,7 +339,7 @@ TEST_F(LogicTest, TakenIdKeepsItsActorAndTheNewcomerStaysOutOfTheIndices)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(logic->GetActor(9).lock(), first);
     EXPECT_TRUE(logic->GetActorByName("second").expired());
-    EXPECT_FALSE(logic->HasComponentIndex(TransformComponent::Id));
+    EXPECT_FALSE(logic->HasComponentIndex(TransformComponent::kId));
 }
 
 TEST_F(LogicTest, ModifyAndMoveActorChangeKnownActorsOnly)
@@ -505,20 +505,20 @@ class ShutdownWitnessView : public TestView
 {
 public:
     ShutdownWitnessView(std::shared_ptr<Actor> actor, bool& componentsPresent)
-        : m_actor(std::move(actor)), m_componentsPresent(componentsPresent)
+        : actor(std::move(actor)), componentsPresent(componentsPresent)
     {
     }
-    ~ShutdownWitnessView() override { m_componentsPresent = !m_actor->GetComponentsMap().empty(); }
+    ~ShutdownWitnessView() override { componentsPresent = !actor->GetComponentsMap().empty(); }
 
 private:
-    std::shared_ptr<Actor> m_actor;
-    bool& m_componentsPresent;
+    std::shared_ptr<Actor> actor;
+    bool& componentsPresent;
 };
 
 TEST_F(LogicTest, DestructionReleasesViewsFirstThenEveryActorsComponents)
 {
     const std::shared_ptr<Actor> walker = CreateNamed("actors/walker.xml", "walker");
-    const std::weak_ptr<ActorComponent> transform = walker->GetComponent(TransformComponent::Id);
+    const std::weak_ptr<ActorComponent> transform = walker->GetComponent(TransformComponent::kId);
     bool componentsPresentWhenViewReleased = false;
     logic->AddView(std::make_shared<ShutdownWitnessView>(walker, componentsPresentWhenViewReleased), 0);
     logic->RegisterListeners();

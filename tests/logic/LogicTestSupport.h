@@ -10,14 +10,14 @@ class ScopedCurrentDirectory
 {
 public:
     explicit ScopedCurrentDirectory(const std::filesystem::path& directory)
-        : m_previous(std::filesystem::current_path())
+        : previous(std::filesystem::current_path())
     {
         std::filesystem::current_path(directory);
     }
-    ~ScopedCurrentDirectory() { std::filesystem::current_path(m_previous); }
+    ~ScopedCurrentDirectory() { std::filesystem::current_path(previous); }
 
 private:
-    std::filesystem::path m_previous;
+    std::filesystem::path previous;
 };
 
 inline std::filesystem::path FixtureDirectory()

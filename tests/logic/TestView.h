@@ -11,34 +11,34 @@ class TestView : public IEngineView
 {
 public:
     explicit TestView(int32_t type = kHumanView, std::vector<std::string>* sharedLog = nullptr)
-        : m_type(type), m_log(sharedLog != nullptr ? *sharedLog : m_ownLog)
+        : type(type), log(sharedLog != nullptr ? *sharedLog : ownLog)
     {
     }
 
     int32_t OnRestore() override
     {
-        m_log.push_back("restore " + std::to_string(viewId));
+        log.push_back("restore " + std::to_string(viewId));
         return 0;
     }
     int32_t OnLostDevice() override { return 0; }
     void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>) override {}
     void OnUpdate(const GameTimerDelta& delta) override
     {
-        m_log.push_back("update " + std::to_string(viewId));
+        log.push_back("update " + std::to_string(viewId));
         updates.push_back(delta);
         if (onUpdate)
         {
             onUpdate();
         }
     }
-    int32_t GetType() const override { return m_type; }
-    const std::string& GetTypeName() const override { return m_typeName; }
+    int32_t GetType() const override { return type; }
+    const std::string& GetTypeName() const override { return typeName; }
     int32_t GetViewId() const override { return viewId; }
     void OnAttach(int32_t id, ActorId actor) override
     {
         viewId = id;
         actorId = actor;
-        m_log.push_back("attach " + std::to_string(id));
+        log.push_back("attach " + std::to_string(id));
     }
     LRESULT MsgProc(HWND, uint32_t, WPARAM, LPARAM) override { return 0; }
     void SetSceneFlag(int32_t value) override { sceneFlags.push_back(value); }
@@ -50,7 +50,7 @@ public:
         return true;
     }
 
-    const std::vector<std::string>& Log() const { return m_log; }
+    const std::vector<std::string>& Log() const { return log; }
 
     int32_t viewId = -1;
     ActorId actorId = 0;
@@ -62,8 +62,8 @@ public:
     std::function<void()> onUpdate;
 
 private:
-    int32_t m_type;
-    std::string m_typeName = "Test";
-    std::vector<std::string> m_ownLog;
-    std::vector<std::string>& m_log;
+    int32_t type;
+    std::string typeName = "Test";
+    std::vector<std::string> ownLog;
+    std::vector<std::string>& log;
 };

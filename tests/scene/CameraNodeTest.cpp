@@ -88,15 +88,15 @@ TEST(BasicCameraNode, FrustumIsPlacedInTheWorldAndFollowsTheNodeOnUpdate)
     // Turned half way round at the same place, it looks away from the origin. The frustum only follows once
     // OnUpdate sees the transform or camera bit.
     camera->SetTransform(MatrixRotationY(kPi) * MatrixTranslation(0, 0, -10));
-    camera->ClearFlag(SceneNodeFlag::All);
+    camera->ClearFlag(SceneNodeFlag::kAll);
     camera->OnUpdate();
     EXPECT_EQ(camera->GetFrustum().Contains(SmallBoxAt({0, 0, 0})), ContainmentType::Contains);
 
-    for (const uint32_t bit : {SceneNodeFlag::Transform, SceneNodeFlag::Camera})
+    for (const uint32_t bit : {SceneNodeFlag::kTransform, SceneNodeFlag::kCamera})
     {
         const auto moved = MakeCamera(MatrixTranslation(0, 0, -10));
         moved->SetTransform(MatrixRotationY(kPi) * MatrixTranslation(0, 0, -10));
-        moved->ClearFlag(SceneNodeFlag::All);
+        moved->ClearFlag(SceneNodeFlag::kAll);
         moved->SetFlag(bit);
         moved->OnUpdate();
         EXPECT_EQ(moved->GetFrustum().Contains(SmallBoxAt({0, 0, 0})), ContainmentType::Disjoint) << bit;

@@ -39,10 +39,10 @@ TEST(MeshNode, ModelBoxCoversEveryMeshAndPropagates)
     const auto parent = std::make_shared<SceneNode>("parent");
     const auto node = std::make_shared<MeshNode>("part", MatrixTranslation(10, 0, 0));
     parent->AddChild(node);
-    node->ClearFlag(SceneNodeFlag::All);
+    node->ClearFlag(SceneNodeFlag::kAll);
 
     ASSERT_TRUE(node->AddMesh(std::make_shared<Mesh>(BoundingBox{{-2, 0, 0}, {1, 1, 1}})));
-    EXPECT_EQ(node->GetFlags(), SceneNodeFlag::MeshData);
+    EXPECT_EQ(node->GetFlags(), SceneNodeFlag::kMeshData);
     // The first mesh replaces the default box rather than merging with it.
     ExpectBoxNear(node->GetModelBox(), {-2, 0, 0}, {1, 1, 1});
 

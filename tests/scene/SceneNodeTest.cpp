@@ -395,15 +395,15 @@ TEST(SceneNodeWalk, AcceptVisitsPreOrderAndClearsFlags)
     root->AddChild(b);
     a->AddChild(MakeNode("a1"));
     a->AddChild(MakeNode("a2"));
-    b->ClearFlag(SceneNodeFlag::All);
-    b->SetFlag(SceneNodeFlag::Camera);
+    b->ClearFlag(SceneNodeFlag::kAll);
+    b->SetFlag(SceneNodeFlag::kCamera);
 
     RecordingVisitor visitor;
     root->Accept(visitor);
     EXPECT_EQ(visitor.names, (std::vector<std::string>{"root", "a", "a1", "a2", "b"}));
     // The visitor sees the flags as they were collected; they are cleared after the visit.
-    EXPECT_EQ(visitor.flagsSeen[4], SceneNodeFlag::Camera);
-    EXPECT_EQ(visitor.flagsSeen[0], SceneNodeFlag::All);
+    EXPECT_EQ(visitor.flagsSeen[4], SceneNodeFlag::kCamera);
+    EXPECT_EQ(visitor.flagsSeen[0], SceneNodeFlag::kAll);
     for (const auto& node : {root, a, b, a->GetChildren()[0]})
     {
         EXPECT_EQ(node->GetFlags(), 0u) << node->GetName();
@@ -446,15 +446,15 @@ TEST(SceneNodeWalk, OnUpdateRefreshesOnlyNodesWithTheTransformBit)
     root->AddChild(child);
     root->SetScale({3, 3, 3});
 
-    root->ClearFlag(SceneNodeFlag::All);
-    root->SetFlag(SceneNodeFlag::Camera | SceneNodeFlag::LightData);
-    child->ClearFlag(SceneNodeFlag::All);
+    root->ClearFlag(SceneNodeFlag::kAll);
+    root->SetFlag(SceneNodeFlag::kCamera | SceneNodeFlag::kLightData);
+    child->ClearFlag(SceneNodeFlag::kAll);
     root->OnUpdate();
     ExpectVec3Near(root->GetWorldScale(), {1, 1, 1});
     ExpectVec3Near(child->GetWorldScale(), {1, 1, 1});
     EXPECT_EQ(root->GetFlags(), 0u);
 
-    root->SetFlag(SceneNodeFlag::Transform);
+    root->SetFlag(SceneNodeFlag::kTransform);
     root->OnUpdate();
     ExpectVec3Near(child->GetWorldScale(), {3, 3, 3});
     ExpectBoxNear(root->GetSubtreeBox(), {0, 0, 0}, {0.3f, 0.3f, 0.3f});

@@ -10,11 +10,11 @@
 class Mesh
 {
 public:
-    explicit Mesh(const BoundingBox& box) : m_box(box) {}
-    const BoundingBox& GetBoundingBox() const { return m_box; }
+    explicit Mesh(const BoundingBox& box) : box(box) {}
+    const BoundingBox& GetBoundingBox() const { return box; }
 
 private:
-    BoundingBox m_box;
+    BoundingBox box;
 };
 
 inline void ExpectVec3Near(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f)

@@ -111,17 +111,17 @@ TEST(ShadowCameraNode, RefitsOnUpdateOnlyWithTransformOrCameraBit)
     const Mat4 first = camera->GetProjection();
 
     group->SetModelBox(BoundingBox{{0, 0, 20}, {1, 1, 1}});
-    camera->ClearFlag(SceneNodeFlag::All);
-    camera->SetFlag(SceneNodeFlag::LightData | SceneNodeFlag::MeshData);
+    camera->ClearFlag(SceneNodeFlag::kAll);
+    camera->SetFlag(SceneNodeFlag::kLightData | SceneNodeFlag::kMeshData);
     camera->OnUpdate();
     EXPECT_EQ(camera->GetProjection(), first);
 
-    for (const uint32_t bit : {SceneNodeFlag::Transform, SceneNodeFlag::Camera})
+    for (const uint32_t bit : {SceneNodeFlag::kTransform, SceneNodeFlag::kCamera})
     {
         const auto movedGroup = MakeGroup({0, 0, 10}, 5.0f);
         const auto refit = MakeShadowCamera(Mat4::Identity(), movedGroup);
         movedGroup->SetModelBox(BoundingBox{{0, 0, 20}, {1, 1, 1}});
-        refit->ClearFlag(SceneNodeFlag::All);
+        refit->ClearFlag(SceneNodeFlag::kAll);
         refit->SetFlag(bit);
         refit->OnUpdate();
         ExpectSphereFillsTheMap(*refit, {0, 0, 20}, Length3(Vec3{1, 1, 1}));

@@ -47,14 +47,14 @@ int main(int argc, char** argv)
     dxt1.mipCount = 4;
     Write(out / "dds" / "dxt1_mips.dds", MakeDds(dxt1, Pattern(56)));
     Write(out / "dds" / "bgra.dds",
-          MakeDds(Legacy(DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xff0000, 0xff00, 0xff, 0xff000000), Pattern(64)));
-    Write(out / "dds" / "bgr24.dds", MakeDds(Legacy(DDPF_RGB, 24, 0xff0000, 0xff00, 0xff, 0), Pattern(48)));
-    Write(out / "dds" / "x1r5g5b5.dds", MakeDds(Legacy(DDPF_RGB, 16, 0x7c00, 0x3e0, 0x1f, 0), Pattern(32)));
-    DdsHeader cube = Legacy(DDPF_LUMINANCE, 8, 0xff, 0, 0, 0);
-    cube.caps2 = DDSCAPS2_CUBEMAP_ALLFACES;
+          MakeDds(Legacy(kDdpfRgb | kDdpfAlphaPixels, 32, 0xff0000, 0xff00, 0xff, 0xff000000), Pattern(64)));
+    Write(out / "dds" / "bgr24.dds", MakeDds(Legacy(kDdpfRgb, 24, 0xff0000, 0xff00, 0xff, 0), Pattern(48)));
+    Write(out / "dds" / "x1r5g5b5.dds", MakeDds(Legacy(kDdpfRgb, 16, 0x7c00, 0x3e0, 0x1f, 0), Pattern(32)));
+    DdsHeader cube = Legacy(kDdpfLuminance, 8, 0xff, 0, 0, 0);
+    cube.caps2 = kDdsCaps2CubemapAllFaces;
     Write(out / "dds" / "cube_l8.dds", MakeDds(cube, Pattern(96)));
-    DdsHeader volume = Legacy(DDPF_LUMINANCE, 8, 0xff, 0, 0, 0);
-    volume.caps2 = DDSCAPS2_VOLUME;
+    DdsHeader volume = Legacy(kDdpfLuminance, 8, 0xff, 0, 0, 0);
+    volume.caps2 = kDdsCaps2Volume;
     volume.depth = 4;
     volume.mipCount = 3;
     Write(out / "dds" / "volume.dds", MakeDds(volume, Pattern(73)));

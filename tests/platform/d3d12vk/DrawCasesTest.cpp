@@ -6,7 +6,7 @@
 namespace
 {
 
-constexpr UINT size = 8;
+constexpr UINT kSize = 8;
 
 // The 20-byte vertex: position and texture coordinate.
 struct Vertex
@@ -52,7 +52,7 @@ protected:
         vertexShader = LoadShader("Instanced_VS.cso");
         pixelShader = LoadShader("Color_PS.cso");
 
-        target = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, size, size, 1,
+        target = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1,
                              D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
         const D3D12_DESCRIPTOR_HEAP_DESC rtvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1,
                                                  D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
@@ -105,7 +105,7 @@ protected:
         list->SetPipelineState(pipeline);
         list->SetGraphicsRootSignature(signature.Get());
         list->SetGraphicsRootShaderResourceView(0, instances->GetGPUVirtualAddress());
-        const D3D12_VIEWPORT viewport{0, 0, size, size, 0, 1};
+        const D3D12_VIEWPORT viewport{0, 0, kSize, kSize, 0, 1};
         list->RSSetViewports(1, &viewport);
         list->RSSetScissorRects(1, &scissor);
         list->OMSetRenderTargets(1, &rtv, FALSE, dsv);
@@ -172,19 +172,19 @@ TEST_F(DrawCasesTest, InstanceIdIndexesAStructuredBufferFromBaseVertexOn)
                              {colors[i][0] / 255.0f, colors[i][1] / 255.0f, colors[i][2] / 255.0f, 1}});
     }
     ComPtr<ID3D12Resource> instanceBuffer = MakeUpload(instances.data(), instances.size() * sizeof(Instance));
-    const D3D12_RECT full{0, 0, size, size};
+    const D3D12_RECT full{0, 0, kSize, kSize};
     for (UINT count : {0u, 1u, 3u})
     {
         RecordDraw(pipeline.Get(), instanceBuffer.Get(), count, full);
         const std::vector<Rgba> pixels = ReadTarget();
-        ASSERT_EQ(pixels.size(), size * size);
-        for (UINT y = 0; y < size; ++y)
+        ASSERT_EQ(pixels.size(), kSize * kSize);
+        for (UINT y = 0; y < kSize; ++y)
         {
-            for (UINT x = 0; x < size; ++x)
+            for (UINT x = 0; x < kSize; ++x)
             {
                 const UINT column = x / 2;
                 const Rgba expected = column < count ? colors[column] : kClear;
-                EXPECT_EQ(pixels[y * size + x], expected) << count << " instances, pixel " << x << ", " << y;
+                EXPECT_EQ(pixels[y * kSize + x], expected) << count << " instances, pixel " << x << ", " << y;
             }
         }
     }
@@ -201,24 +201,24 @@ TEST_F(DrawCasesTest, ScissorRectanglesClipTheDraw)
         D3D12_RECT scissor;
     };
     const Case cases[] = {
-        {"full", {0, 0, size, size}},
+        {"full", {0, 0, kSize, kSize}},
         {"empty", {0, 0, 0, 0}},
         {"empty at the centre", {4, 4, 4, 4}},
-        {"bottom-right quarter", {4, 4, size, size}},
+        {"bottom-right quarter", {4, 4, kSize, kSize}},
     };
     for (const Case& c : cases)
     {
         RecordDraw(pipeline.Get(), instance.Get(), 1, c.scissor);
         const std::vector<Rgba> pixels = ReadTarget();
-        ASSERT_EQ(pixels.size(), size * size);
-        for (UINT y = 0; y < size; ++y)
+        ASSERT_EQ(pixels.size(), kSize * kSize);
+        for (UINT y = 0; y < kSize; ++y)
         {
-            for (UINT x = 0; x < size; ++x)
+            for (UINT x = 0; x < kSize; ++x)
             {
                 const bool inside =
                     static_cast<LONG>(x) >= c.scissor.left && static_cast<LONG>(x) < c.scissor.right &&
                     static_cast<LONG>(y) >= c.scissor.top && static_cast<LONG>(y) < c.scissor.bottom;
-                EXPECT_EQ(pixels[y * size + x], inside ? kGreen : kClear)
+                EXPECT_EQ(pixels[y * kSize + x], inside ? kGreen : kClear)
                     << c.name << ", pixel " << x << ", " << y;
             }
         }
@@ -231,10 +231,10 @@ TEST_F(DrawCasesTest, CopiedDepthTextureWorksAsTheDepthBuffer)
 {
     ComPtr<ID3D12PipelineState> pipeline = MakePipeline(DXGI_FORMAT_D32_FLOAT);
     ComPtr<ID3D12Resource> source =
-        MakeTexture(DXGI_FORMAT_D32_FLOAT, size, size, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        MakeTexture(DXGI_FORMAT_D32_FLOAT, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                     D3D12_RESOURCE_STATE_DEPTH_WRITE);
     ComPtr<ID3D12Resource> copy =
-        MakeTexture(DXGI_FORMAT_D32_FLOAT, size, size, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        MakeTexture(DXGI_FORMAT_D32_FLOAT, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                     D3D12_RESOURCE_STATE_COPY_DEST);
     ComPtr<ID3D12DescriptorHeap> dsvHeap;
     const D3D12_DESCRIPTOR_HEAP_DESC dsvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 2,
@@ -247,7 +247,7 @@ TEST_F(DrawCasesTest, CopiedDepthTextureWorksAsTheDepthBuffer)
     device->CreateDepthStencilView(copy.Get(), nullptr, copyDsv);
 
     list->ClearDepthStencilView(sourceDsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
-    const D3D12_RECT leftHalf{0, 0, size / 2, size};
+    const D3D12_RECT leftHalf{0, 0, kSize / 2, kSize};
     list->ClearDepthStencilView(sourceDsv, D3D12_CLEAR_FLAG_DEPTH, 0.25f, 0, 1, &leftHalf);
     const CD3DX12_RESOURCE_BARRIER toSource = CD3DX12_RESOURCE_BARRIER::Transition(
         source.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE);
@@ -258,12 +258,12 @@ TEST_F(DrawCasesTest, CopiedDepthTextureWorksAsTheDepthBuffer)
     list->ResourceBarrier(1, &toDepth);
 
     ComPtr<ID3D12Resource> instance = FullScreen(kBlue);
-    RecordDraw(pipeline.Get(), instance.Get(), 1, {0, 0, size, size}, &copyDsv);
+    RecordDraw(pipeline.Get(), instance.Get(), 1, {0, 0, kSize, kSize}, &copyDsv);
     const std::vector<Rgba> pixels = ReadTarget();
-    ASSERT_EQ(pixels.size(), size * size);
-    for (UINT i = 0; i < size * size; ++i)
+    ASSERT_EQ(pixels.size(), kSize * kSize);
+    for (UINT i = 0; i < kSize * kSize; ++i)
     {
-        EXPECT_EQ(pixels[i], i % size < size / 2 ? kClear : kBlue) << "pixel " << i;
+        EXPECT_EQ(pixels[i], i % kSize < kSize / 2 ? kClear : kBlue) << "pixel " << i;
     }
 }
 

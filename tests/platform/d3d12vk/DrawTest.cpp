@@ -25,7 +25,7 @@ std::ostream& operator<<(std::ostream& out, const Rgba& c)
     return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
 }
 
-constexpr UINT size = 8;
+constexpr UINT kSize = 8;
 
 class DrawTest : public GpuTest
 {
@@ -116,14 +116,14 @@ TEST_F(DrawTest, TexturedDepthTestedQuadLandsOnTheRightPixels)
 
     // Targets.
     ComPtr<ID3D12Resource> target =
-        MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, size, size, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
+        MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
                     D3D12_RESOURCE_STATE_RENDER_TARGET);
     ComPtr<ID3D12Resource> depth =
-        MakeTexture(DXGI_FORMAT_D32_FLOAT, size, size, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        MakeTexture(DXGI_FORMAT_D32_FLOAT, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                     D3D12_RESOURCE_STATE_DEPTH_WRITE);
     // The texture the comparison sampler reads: 0.75 in its left half, 0.25 in its right half.
     ComPtr<ID3D12Resource> shadow =
-        MakeTexture(DXGI_FORMAT_R32_TYPELESS, size, size, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        MakeTexture(DXGI_FORMAT_R32_TYPELESS, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                     D3D12_RESOURCE_STATE_DEPTH_WRITE);
     ComPtr<ID3D12DescriptorHeap> rtvHeap;
     ComPtr<ID3D12DescriptorHeap> dsvHeap;
@@ -204,7 +204,7 @@ TEST_F(DrawTest, TexturedDepthTestedQuadLandsOnTheRightPixels)
     list->ClearRenderTargetView(rtv, clearColor, 0, nullptr);
     list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
     list->ClearDepthStencilView(shadowDsv, D3D12_CLEAR_FLAG_DEPTH, 0.25f, 0, 0, nullptr);
-    const D3D12_RECT leftHalf{0, 0, size / 2, size};
+    const D3D12_RECT leftHalf{0, 0, kSize / 2, kSize};
     list->ClearDepthStencilView(shadowDsv, D3D12_CLEAR_FLAG_DEPTH, 0.75f, 0, 1, &leftHalf);
     const CD3DX12_RESOURCE_BARRIER toRead[] = {
         CD3DX12_RESOURCE_BARRIER::Transition(shadow.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE,
@@ -221,8 +221,8 @@ TEST_F(DrawTest, TexturedDepthTestedQuadLandsOnTheRightPixels)
     list->SetGraphicsRootShaderResourceView(2, paletteBuffer->GetGPUVirtualAddress());
     list->SetGraphicsRootDescriptorTable(
         3, CD3DX12_GPU_DESCRIPTOR_HANDLE(gpuHeap->GetGPUDescriptorHandleForHeapStart(), 1, srvStep));
-    const D3D12_VIEWPORT viewport{0, 0, size, size, 0, 1};
-    const D3D12_RECT scissor{0, 0, size, size};
+    const D3D12_VIEWPORT viewport{0, 0, kSize, kSize, 0, 1};
+    const D3D12_RECT scissor{0, 0, kSize, kSize};
     list->RSSetViewports(1, &viewport);
     list->RSSetScissorRects(1, &scissor);
     list->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
@@ -244,10 +244,10 @@ TEST_F(DrawTest, TexturedDepthTestedQuadLandsOnTheRightPixels)
     list->DrawIndexedInstanced(6, 1, 0, 4, 0);
 
     const std::vector<Rgba> pixels = ReadTarget(target.Get());
-    ASSERT_EQ(pixels.size(), size * size);
-    for (UINT y = 0; y < size; ++y)
+    ASSERT_EQ(pixels.size(), kSize * kSize);
+    for (UINT y = 0; y < kSize; ++y)
     {
-        for (UINT x = 0; x < size; ++x)
+        for (UINT x = 0; x < kSize; ++x)
         {
             // Blue is the palette entry where the comparison passed: the left half of what the quad spans.
             Rgba expected{0, 0, 0, 255};
@@ -260,7 +260,7 @@ TEST_F(DrawTest, TexturedDepthTestedQuadLandsOnTheRightPixels)
             {
                 expected.b = x < 4 ? 153 : 0;
             }
-            EXPECT_EQ(pixels[y * size + x], expected) << "pixel " << x << ", " << y;
+            EXPECT_EQ(pixels[y * kSize + x], expected) << "pixel " << x << ", " << y;
         }
     }
 }

@@ -11,11 +11,11 @@
 namespace
 {
 
-constexpr std::uint32_t opCapability = 17;
-constexpr std::uint32_t opTypeImage = 25;
-constexpr std::uint32_t opDecorate = 71;
-constexpr std::uint32_t opISub = 130;
-constexpr std::uint32_t opDecorateString = 5632;
+constexpr std::uint32_t kOpCapability = 17;
+constexpr std::uint32_t kOpTypeImage = 25;
+constexpr std::uint32_t kOpDecorate = 71;
+constexpr std::uint32_t kOpISub = 130;
+constexpr std::uint32_t kOpDecorateString = 5632;
 
 d3d12vk::SpirvModule Parse(const std::string& name)
 {
@@ -71,7 +71,7 @@ std::vector<std::vector<std::uint32_t>> Instructions(const std::vector<std::uint
 
 bool HasCapability(const std::vector<std::uint32_t>& words, std::uint32_t capability)
 {
-    for (const std::vector<std::uint32_t>& operands : Instructions(words, opCapability))
+    for (const std::vector<std::uint32_t>& operands : Instructions(words, kOpCapability))
     {
         if (operands[0] == capability)
         {
@@ -88,7 +88,7 @@ TEST(SpirvRewrite, StorageImagesTakeTheViewsFormatUnlessAnAtomicNeedsTheirs)
     constexpr std::uint32_t unknown = 0;
     constexpr std::uint32_t r32ui = 33;
     std::vector<std::uint32_t> formats; // of storage images, by sampled type's signedness
-    for (const std::vector<std::uint32_t>& operands : Instructions(out.words, opTypeImage))
+    for (const std::vector<std::uint32_t>& operands : Instructions(out.words, kOpTypeImage))
     {
         if (operands[6] == 2) // storage image
         {
@@ -117,13 +117,13 @@ TEST(SpirvRewrite, InstanceIdBecomesInstanceIndexMinusBaseInstance)
     EXPECT_TRUE(out.drawParameters);
     EXPECT_TRUE(HasCapability(out.words, 4427)); // DrawParameters
     bool baseInstance = false;
-    for (const std::vector<std::uint32_t>& operands : Instructions(out.words, opDecorate))
+    for (const std::vector<std::uint32_t>& operands : Instructions(out.words, kOpDecorate))
     {
         baseInstance = baseInstance || (operands[1] == 11 && operands[2] == 4425); // BuiltIn BaseInstance
     }
     EXPECT_TRUE(baseInstance);
-    EXPECT_EQ(Instructions(out.words, opISub).size(), 1u);
-    EXPECT_TRUE(Instructions(out.words, opDecorateString).empty()) << "HLSL semantics stay out";
+    EXPECT_EQ(Instructions(out.words, kOpISub).size(), 1u);
+    EXPECT_TRUE(Instructions(out.words, kOpDecorateString).empty()) << "HLSL semantics stay out";
 
     // Shaders without SV_InstanceID are left as they are.
     EXPECT_FALSE(Rewrite(Parse("FullScreen_VS.cso"), {}).drawParameters);

@@ -6,7 +6,7 @@
 namespace
 {
 
-constexpr UINT size = 8;
+constexpr UINT kSize = 8;
 
 struct Vertex
 {
@@ -36,9 +36,9 @@ protected:
         vertexShader = LoadShader("Quad_VS.cso");
         pixelShader = LoadShader("Solid_PS.cso");
 
-        target = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, size, size, 1,
+        target = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1,
                              D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
-        depth = MakeTexture(DXGI_FORMAT_D32_FLOAT, size, size, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        depth = MakeTexture(DXGI_FORMAT_D32_FLOAT, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                             D3D12_RESOURCE_STATE_DEPTH_WRITE);
         const D3D12_DESCRIPTOR_HEAP_DESC rtvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1,
                                                  D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
@@ -117,8 +117,8 @@ protected:
         list->SetGraphicsRootConstantBufferView(
             0, (placement ? placement : transform.Get())->GetGPUVirtualAddress());
         list->SetGraphicsRoot32BitConstants(1, 4, color, 0);
-        const D3D12_VIEWPORT viewport{0, 0, size, size, 0, 1};
-        const D3D12_RECT scissor{0, 0, size, size};
+        const D3D12_VIEWPORT viewport{0, 0, kSize, kSize, 0, 1};
+        const D3D12_RECT scissor{0, 0, kSize, kSize};
         list->RSSetViewports(1, &viewport);
         list->RSSetScissorRects(1, &scissor);
         list->OMSetRenderTargets(withRenderTarget ? 1 : 0, &rtv, FALSE, &dsv);
@@ -166,9 +166,9 @@ protected:
     ComPtr<ID3D12Resource> transform;
 };
 
-const float blue[4] = {0, 0, 1, 1};
-const float red[4] = {1, 0, 0, 1};
-const float green[4] = {0, 1, 0, 1};
+const float kBlue[4] = {0, 0, 1, 1};
+const float kRed[4] = {1, 0, 0, 1};
+const float kGreen[4] = {0, 1, 0, 1};
 
 void ExpectNear(const std::array<int, 4>& actual, const std::array<int, 4>& expected)
 {
@@ -190,7 +190,7 @@ TEST_F(StateTest, AlphaBlendingMixesSourceOverDestination)
     blend.DestBlendAlpha = D3D12_BLEND_ZERO;
     blend.BlendOpAlpha = D3D12_BLEND_OP_ADD;
     ComPtr<ID3D12PipelineState> pipeline = MakePipeline(desc);
-    Clear(blue, 1.0f);
+    Clear(kBlue, 1.0f);
     const float quarterRed[4] = {1, 0, 0, 0.25f};
     Draw(pipeline.Get(), quarterRed);
     ExpectNear(UniformColor(), {64, 0, 191, 64});
@@ -219,8 +219,8 @@ TEST_F(StateTest, CullingFollowsDirect3DWinding)
         desc.RasterizerState.CullMode = c.cull;
         desc.RasterizerState.FrontCounterClockwise = c.frontCounterClockwise;
         ComPtr<ID3D12PipelineState> pipeline = MakePipeline(desc);
-        Clear(blue, 1.0f);
-        Draw(pipeline.Get(), red, c.reversed);
+        Clear(kBlue, 1.0f);
+        Draw(pipeline.Get(), kRed, c.reversed);
         const std::array<int, 4> color = UniformColor();
         EXPECT_EQ(color, (c.drawn ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 0, 255, 255}))
             << c.name;
@@ -241,10 +241,10 @@ TEST_F(StateTest, DepthBiasMovesAnEqualDepthQuadInFront)
         ComPtr<ID3D12PipelineState> plain = MakePipeline(desc);
         desc.RasterizerState.DepthBias = c.bias;
         ComPtr<ID3D12PipelineState> biased = MakePipeline(desc);
-        Clear(blue, 1.0f);
-        Draw(plain.Get(), red);
+        Clear(kBlue, 1.0f);
+        Draw(plain.Get(), kRed);
         // The same depth fails LESS unless the bias pulls the second quad nearer.
-        Draw(biased.Get(), green);
+        Draw(biased.Get(), kGreen);
         EXPECT_EQ(UniformColor(), c.expected) << "bias " << c.bias;
     }
 }
@@ -266,8 +266,8 @@ TEST_F(StateTest, DepthOnlyPipelineWritesDepthWithoutAPixelShader)
         // Only the quad's top half: scale y by 0.5 and move it up.
         const float topHalf[4] = {1, 0.5f, 0, 0.5f};
         ComPtr<ID3D12Resource> half = MakeUpload(topHalf, sizeof(topHalf));
-        Clear(blue, 1.0f);
-        Draw(pipeline.Get(), red, false, renderTargets == 1, half.Get());
+        Clear(kBlue, 1.0f);
+        Draw(pipeline.Get(), kRed, false, renderTargets == 1, half.Get());
 
         // The top half holds the quad's depth, the bottom half the clear value; the colour target is untouched.
         const CD3DX12_RESOURCE_BARRIER toSource = CD3DX12_RESOURCE_BARRIER::Transition(

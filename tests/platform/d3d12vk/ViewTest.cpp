@@ -11,7 +11,7 @@ namespace
 
 using Float4 = std::array<float, 4>;
 
-constexpr UINT grid = 8;
+constexpr UINT kGrid = 8;
 
 // Compute reads of views: a shader-visible view heap and sampler heap, and the read-back of what
 // a compute shader wrote into a structured buffer.
@@ -109,7 +109,7 @@ protected:
     // `sampler`; returns the 8x8 results once the list has run.
     std::vector<Float4> RecordRead(UINT srv, UINT sampler, const ReadParams& params)
     {
-        ComPtr<ID3D12Resource> results = MakeResults(grid * grid, -1.0f);
+        ComPtr<ID3D12Resource> results = MakeResults(kGrid * kGrid, -1.0f);
         RecordReadInto(results.Get(), srv, sampler, params);
         return ReadResults(results.Get());
     }
@@ -322,7 +322,7 @@ TEST_F(ViewTest, R24G8TextureTakesDepthWritesAndReadsBackThroughItsR24View)
     ASSERT_EQ(device->CreateGraphicsPipelineState(&pipelineDesc, IID_PPV_ARGS(&pipeline)), S_OK);
 
     ComPtr<ID3D12Resource> depth =
-        MakeTexture(DXGI_FORMAT_R24G8_TYPELESS, grid, grid, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        MakeTexture(DXGI_FORMAT_R24G8_TYPELESS, kGrid, kGrid, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                     D3D12_RESOURCE_STATE_DEPTH_WRITE);
     ASSERT_NE(depth, nullptr);
     ComPtr<ID3D12DescriptorHeap> dsvHeap;
@@ -347,8 +347,8 @@ TEST_F(ViewTest, R24G8TextureTakesDepthWritesAndReadsBackThroughItsR24View)
     list->SetPipelineState(pipeline.Get());
     list->SetGraphicsRootSignature(signature.Get());
     list->SetGraphicsRootConstantBufferView(0, transformBuffer->GetGPUVirtualAddress());
-    const D3D12_VIEWPORT viewport{0, 0, grid, grid, 0, 1};
-    const D3D12_RECT scissor{0, 0, grid, grid};
+    const D3D12_VIEWPORT viewport{0, 0, kGrid, kGrid, 0, 1};
+    const D3D12_RECT scissor{0, 0, kGrid, kGrid};
     list->RSSetViewports(1, &viewport);
     list->RSSetScissorRects(1, &scissor);
     list->OMSetRenderTargets(0, nullptr, FALSE, &dsv);
@@ -368,9 +368,9 @@ TEST_F(ViewTest, R24G8TextureTakesDepthWritesAndReadsBackThroughItsR24View)
     for (UINT mode : {0u, 1u})
     {
         const std::vector<Float4> texels = RecordRead(0, 0, {{0, 0}, 0, mode});
-        for (UINT i = 0; i < grid * grid; ++i)
+        for (UINT i = 0; i < kGrid * kGrid; ++i)
         {
-            const float expected = i % grid < grid / 2 ? 0.25f : 1.0f;
+            const float expected = i % kGrid < kGrid / 2 ? 0.25f : 1.0f;
             EXPECT_NEAR(texels[i][0], expected, 1e-6f) << "mode " << mode << ", texel " << i;
         }
     }
@@ -380,10 +380,10 @@ TEST_F(ViewTest, R24G8TextureTakesDepthWritesAndReadsBackThroughItsR24View)
 TEST_F(ViewTest, DepthCopiedIntoAFloatTextureSamplesAsTheDepths)
 {
     ComPtr<ID3D12Resource> depth =
-        MakeTexture(DXGI_FORMAT_D32_FLOAT, grid, grid, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        MakeTexture(DXGI_FORMAT_D32_FLOAT, kGrid, kGrid, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                     D3D12_RESOURCE_STATE_DEPTH_WRITE);
-    ComPtr<ID3D12Resource> copy = MakeTexture(DXGI_FORMAT_R32_FLOAT, grid, grid, 1, D3D12_RESOURCE_FLAG_NONE,
-                                              D3D12_RESOURCE_STATE_COPY_DEST);
+    ComPtr<ID3D12Resource> copy = MakeTexture(DXGI_FORMAT_R32_FLOAT, kGrid, kGrid, 1,
+                                              D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST);
     ComPtr<ID3D12DescriptorHeap> dsvHeap;
     const D3D12_DESCRIPTOR_HEAP_DESC dsvHeapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1,
                                                  D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
@@ -391,7 +391,7 @@ TEST_F(ViewTest, DepthCopiedIntoAFloatTextureSamplesAsTheDepths)
     const D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
     device->CreateDepthStencilView(depth.Get(), nullptr, dsv);
     list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 0.375f, 0, 0, nullptr);
-    const D3D12_RECT topHalf{0, 0, grid, grid / 2};
+    const D3D12_RECT topHalf{0, 0, kGrid, kGrid / 2};
     list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 0.8125f, 0, 1, &topHalf);
     const CD3DX12_RESOURCE_BARRIER toSource = CD3DX12_RESOURCE_BARRIER::Transition(
         depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE);
@@ -404,9 +404,9 @@ TEST_F(ViewTest, DepthCopiedIntoAFloatTextureSamplesAsTheDepths)
     MakeTexture2DView(copy.Get(), DXGI_FORMAT_R32_FLOAT, 0);
     MakeSampler(0, D3D12_FILTER_MIN_MAG_MIP_POINT);
     const std::vector<Float4> texels = RecordRead(0, 0, {{0, 0}, 0, 1});
-    for (UINT i = 0; i < grid * grid; ++i)
+    for (UINT i = 0; i < kGrid * kGrid; ++i)
     {
-        EXPECT_EQ(texels[i][0], i / grid < grid / 2 ? 0.8125f : 0.375f) << "texel " << i;
+        EXPECT_EQ(texels[i][0], i / kGrid < kGrid / 2 ? 0.8125f : 0.375f) << "texel " << i;
     }
 }
 
@@ -415,7 +415,7 @@ TEST_F(ViewTest, DepthCopiedIntoAFloatTextureSamplesAsTheDepths)
 TEST_F(ViewTest, BlockCompressedMipsReadTheirOwnColours)
 {
     const UINT mips = 4;
-    ComPtr<ID3D12Resource> texture = MakeTexture(DXGI_FORMAT_BC1_UNORM, grid, grid, mips,
+    ComPtr<ID3D12Resource> texture = MakeTexture(DXGI_FORMAT_BC1_UNORM, kGrid, kGrid, mips,
                                                  D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST);
     // RGB565 colours; a block with both end points equal and every index 0 is that colour.
     const std::uint16_t colors[mips] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
@@ -424,7 +424,7 @@ TEST_F(ViewTest, BlockCompressedMipsReadTheirOwnColours)
     D3D12_SUBRESOURCE_DATA data[mips]{};
     for (UINT mip = 0; mip < mips; ++mip)
     {
-        const UINT blocksWide = std::max(1u, (grid >> mip) / 4);
+        const UINT blocksWide = std::max(1u, (kGrid >> mip) / 4);
         for (UINT block = 0; block < blocksWide * blocksWide; ++block)
         {
             const std::uint8_t bytes[8] = {static_cast<std::uint8_t>(colors[mip] & 0xFF),
@@ -455,7 +455,7 @@ TEST_F(ViewTest, BlockCompressedMipsReadTheirOwnColours)
         for (UINT mip = 0; mip < mips; ++mip)
         {
             const std::vector<Float4> texels = RecordRead(0, 0, {{0, 0}, static_cast<float>(mip), mode});
-            for (UINT i = 0; i < grid * grid; ++i)
+            for (UINT i = 0; i < kGrid * kGrid; ++i)
             {
                 ASSERT_EQ(texels[i], expected[mip]) << "mode " << mode << ", mip " << mip << ", texel " << i;
             }
@@ -532,7 +532,7 @@ TEST_F(ViewTest, AnisotropicFilteringReadsASharperMipAlongALongFootprint)
     {
         const std::vector<Float4> read = RecordRead(0, sampler, {{across, down}, 0, 2});
         const int mip = mipOf(read[0]);
-        for (UINT i = 0; i < grid * grid; ++i)
+        for (UINT i = 0; i < kGrid * kGrid; ++i)
         {
             EXPECT_EQ(mipOf(read[i]), mip)
                 << filters[sampler].name << ", texel " << i << ": (" << read[i][0] << ", " << read[i][1]
@@ -566,9 +566,9 @@ TEST_F(ViewTest, AnisotropicFilteringReadsASharperMipAlongALongFootprint)
 TEST_F(ViewTest, RenderTargetIsCopiedThenSampledInOneList)
 {
     ComPtr<ID3D12Resource> target =
-        MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, grid, grid, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
+        MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kGrid, kGrid, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
                     D3D12_RESOURCE_STATE_RENDER_TARGET);
-    ComPtr<ID3D12Resource> copy = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, grid, grid, 1,
+    ComPtr<ID3D12Resource> copy = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kGrid, kGrid, 1,
                                               D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST);
     ComPtr<ID3D12DescriptorHeap> rtvHeap;
     const D3D12_DESCRIPTOR_HEAP_DESC rtvHeapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1,
@@ -583,7 +583,7 @@ TEST_F(ViewTest, RenderTargetIsCopiedThenSampledInOneList)
     const float blue[4] = {0, 0, 1, 1};
     const float red[4] = {1, 0, 0, 1};
     list->ClearRenderTargetView(rtv, blue, 0, nullptr);
-    const D3D12_RECT leftHalf{0, 0, grid / 2, grid};
+    const D3D12_RECT leftHalf{0, 0, kGrid / 2, kGrid};
     list->ClearRenderTargetView(rtv, red, 1, &leftHalf);
     const CD3DX12_RESOURCE_BARRIER toSource = CD3DX12_RESOURCE_BARRIER::Transition(
         target.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
@@ -600,9 +600,9 @@ TEST_F(ViewTest, RenderTargetIsCopiedThenSampledInOneList)
     for (UINT srv : {0u, 1u})
     {
         const std::vector<Float4> texels = RecordRead(srv, 0, {{0, 0}, 0, 1});
-        for (UINT i = 0; i < grid * grid; ++i)
+        for (UINT i = 0; i < kGrid * kGrid; ++i)
         {
-            const Float4 expected = i % grid < grid / 2 ? Float4{1, 0, 0, 1} : Float4{0, 0, 1, 1};
+            const Float4 expected = i % kGrid < kGrid / 2 ? Float4{1, 0, 0, 1} : Float4{0, 0, 1, 1};
             ASSERT_EQ(texels[i], expected) << (srv == 0 ? "target" : "copy") << ", texel " << i;
         }
     }
@@ -649,11 +649,11 @@ TEST_F(ViewTest, DescriptorChangedAfterRecordingIsReportedAtSubmission)
     nullView.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
     device->CreateShaderResourceView(nullptr, &nullView, ViewCpu(0));
     MakeSampler(0, D3D12_FILTER_MIN_MAG_MIP_POINT);
-    ComPtr<ID3D12Resource> texture = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, grid, grid, 1,
+    ComPtr<ID3D12Resource> texture = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kGrid, kGrid, 1,
                                                  D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COMMON);
     for (bool change : {false, true})
     {
-        ComPtr<ID3D12Resource> results = MakeResults(grid * grid, -1.0f);
+        ComPtr<ID3D12Resource> results = MakeResults(kGrid * kGrid, -1.0f);
         RecordReadInto(results.Get(), 0, 0, {{0, 0}, 0, 1});
         ASSERT_EQ(list->Close(), S_OK);
         if (change)
@@ -670,7 +670,7 @@ TEST_F(ViewTest, DescriptorChangedAfterRecordingIsReportedAtSubmission)
         EXPECT_EQ(output.find("changed before it ran") != std::string::npos, change) << output;
         // What the list read is the descriptor as recorded: the null view's zeros.
         const std::vector<Float4> texels = ReadResults(results.Get());
-        for (UINT i = 0; i < grid * grid; ++i)
+        for (UINT i = 0; i < kGrid * kGrid; ++i)
         {
             ASSERT_EQ(texels[i], (Float4{0, 0, 0, 0})) << "texel " << i;
         }

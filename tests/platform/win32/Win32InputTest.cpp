@@ -29,28 +29,28 @@ protected:
         windowClass.lpfnWndProc = QuietProc;
         windowClass.lpszClassName = L"InputTestClass";
         RegisterClassExW(&windowClass);
-        m_window = CreateWindowExW(0, L"InputTestClass", L"input", WS_OVERLAPPEDWINDOW, 120, 80, 400, 300, 0,
-                                   nullptr, nullptr, nullptr);
-        ASSERT_NE(m_window, 0);
-        ShowWindow(m_window, SW_SHOW);
+        window = CreateWindowExW(0, L"InputTestClass", L"input", WS_OVERLAPPEDWINDOW, 120, 80, 400, 300, 0,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(window, 0);
+        ShowWindow(window, SW_SHOW);
         // Whatever SDL said about creating and showing the window is not part of the test.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         MessageQueue::Get().Clear();
         KeyboardState::Get().Clear();
-        ValidateRect(m_window, nullptr);
+        ValidateRect(window, nullptr);
     }
 
     void TearDown() override
     {
-        DestroyWindow(m_window);
+        DestroyWindow(window);
         UnregisterClassW(L"InputTestClass", nullptr);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         MessageQueue::Get().Clear();
         KeyboardState::Get().Clear();
     }
 
-    Uint32 SdlId() const { return SDL_GetWindowID(GetSdlWindow(m_window)); }
+    Uint32 SdlId() const { return SDL_GetWindowID(GetSdlWindow(window)); }
 
     void PushKey(Uint32 type, SDL_Scancode scancode, bool repeat = false) const
     {
@@ -88,12 +88,12 @@ protected:
     std::optional<MSG> Next() const
     {
         MSG msg{};
-        if (!PeekMessageW(&msg, m_window, 0, 0, PM_REMOVE) || msg.message == WM_PAINT)
+        if (!PeekMessageW(&msg, window, 0, 0, PM_REMOVE) || msg.message == WM_PAINT)
             return std::nullopt;
         return msg;
     }
 
-    HWND m_window = 0;
+    HWND window = 0;
 };
 
 TEST_F(Win32Input, KeysBecomeKeyMessagesWithWin32Parameters)
@@ -128,7 +128,7 @@ TEST_F(Win32Input, KeysBecomeKeyMessagesWithWin32Parameters)
         PushKey(c.type, c.scancode, c.repeat);
         const auto msg = Next();
         ASSERT_TRUE(msg);
-        EXPECT_EQ(msg->hwnd, m_window);
+        EXPECT_EQ(msg->hwnd, window);
         EXPECT_EQ(msg->message, c.message);
         EXPECT_EQ(msg->wParam, c.key);
         const auto lParam = static_cast<uint32_t>(msg->lParam);
@@ -155,7 +155,7 @@ TEST_F(Win32Input, TranslatedKeyPutsItsCharacterNext)
     TranslateMessage(&*msg);
 
     MSG peeked{};
-    ASSERT_TRUE(PeekMessageW(&peeked, m_window, 0, 0, PM_NOREMOVE));
+    ASSERT_TRUE(PeekMessageW(&peeked, window, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(peeked.message, WM_CHAR);
     EXPECT_EQ(peeked.wParam, static_cast<WPARAM>(L'B'));
     msg = Next();
@@ -259,7 +259,7 @@ TEST_F(Win32Input, WheelCountsNotchesAtScreenPosition)
         EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(msg->wParam), c.delta);
         POINT point{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
         EXPECT_NE(point.x, 30) << "screen, not client coordinates";
-        ScreenToClient(m_window, &point);
+        ScreenToClient(window, &point);
         EXPECT_EQ(point.x, 30);
         EXPECT_EQ(point.y, 20);
     }
@@ -276,7 +276,7 @@ TEST_F(Win32Input, WindowEventsBecomeSizeAndCloseMessages)
 
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(GetSdlWindow(m_window), &width, &height);
+    SDL_GetWindowSize(GetSdlWindow(window), &width, &height);
     struct Expected
     {
         UINT message;
@@ -302,7 +302,7 @@ TEST_F(Win32Input, WindowEventsBecomeSizeAndCloseMessages)
 
 TEST_F(Win32Input, HiddenWindowTakesNoInputButKeyStateFollows)
 {
-    ShowWindow(m_window, SW_HIDE);
+    ShowWindow(window, SW_HIDE);
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_Q);
     PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1);
     EXPECT_FALSE(Next());

@@ -55,7 +55,7 @@ protected:
 
     void TearDown() override
     {
-        for (HWND window : m_windows)
+        for (HWND window : windows)
             DestroyWindow(window);
         UnregisterClassW(L"QueueTestClass", nullptr);
         UnregisterClassW(L"NeverValidating", nullptr);
@@ -79,13 +79,13 @@ protected:
         const HWND window = CreateWindowExW(0, className, L"test", WS_OVERLAPPEDWINDOW, x, y, width, height,
                                             0, nullptr, nullptr, nullptr);
         if (window != 0)
-            m_windows.push_back(window);
+            windows.push_back(window);
         return window;
     }
 
     static Uint32 SdlId(HWND window) { return SDL_GetWindowID(GetSdlWindow(window)); }
 
-    std::vector<HWND> m_windows;
+    std::vector<HWND> windows;
 };
 
 TEST_F(Win32Queue, PostedMessagesComeInOrderAndFiltersApply)

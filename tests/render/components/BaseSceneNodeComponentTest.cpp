@@ -46,19 +46,19 @@ std::ostream& operator<<(std::ostream& out, const ComponentCase& each)
 const ComponentCase kCases[] = {
     {"MeshComponent", "<MeshComponent><Mesh>models/absent.obj</Mesh></MeshComponent>",
      [](const ActorComponent& c) { return static_cast<const MeshComponent&>(c).GetMeshNode(); },
-     SceneNodeFlag::MeshData},
+     SceneNodeFlag::kMeshData},
     {"CameraComponent", "<CameraComponent/>",
      [](const ActorComponent& c) -> std::shared_ptr<SceneNode>
      { return static_cast<const CameraComponent&>(c).GetCameraNode(); },
-     SceneNodeFlag::Camera},
+     SceneNodeFlag::kCamera},
     {"LightComponent", "<LightComponent><Light/></LightComponent>",
      [](const ActorComponent& c) -> std::shared_ptr<SceneNode>
      { return static_cast<const LightComponent&>(c).GetLightNode(); },
-     SceneNodeFlag::LightData},
+     SceneNodeFlag::kLightData},
     {"ShadowCameraComponent", "<LightComponent><Light/></LightComponent><ShadowCameraComponent/>",
      [](const ActorComponent& c) -> std::shared_ptr<SceneNode>
      { return static_cast<const ShadowCameraComponent&>(c).GetShadowCameraNode(); },
-     SceneNodeFlag::Camera},
+     SceneNodeFlag::kCamera},
 };
 
 const char* const kPlacedTransform =
@@ -140,7 +140,7 @@ TEST_P(SceneNodeComponentTest, OneModifiedEventPerUpdateThatCopiedANewTransform)
     {
         if (own)
         {
-            own->ClearFlag(SceneNodeFlag::All);
+            own->ClearFlag(SceneNodeFlag::kAll);
         }
     };
 
@@ -192,7 +192,7 @@ TEST_P(SceneNodeComponentTest, WithoutATransformTheNodeStaysAtTheOriginAndNothin
     ExpectMatrixNear(component->GetSceneNode()->GetWorld(), Mat4::Identity());
     if (own)
     {
-        own->ClearFlag(SceneNodeFlag::All);
+        own->ClearFlag(SceneNodeFlag::kAll);
     }
 
     component->Update(delta);

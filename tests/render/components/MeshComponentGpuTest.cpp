@@ -221,11 +221,11 @@ TEST_F(MeshComponentGpuTest, MovingTheActorMarksTheMeshRoot)
     const auto nodes = MeshNodes(root);
     for (const auto& node : nodes)
     {
-        node->ClearFlag(SceneNodeFlag::All);
+        node->ClearFlag(SceneNodeFlag::kAll);
     }
     LockComponent<TransformComponent>(*actor)->SetPosition({2.0f, 0.0f, 0.0f});
     mesh->Update(GameTimerDelta{1, 1});
-    EXPECT_EQ(root->GetFlags(), SceneNodeFlag::MeshData);
+    EXPECT_EQ(root->GetFlags(), SceneNodeFlag::kMeshData);
     for (size_t i = 1; i < nodes.size(); ++i)
     {
         EXPECT_EQ(nodes[i]->GetFlags(), 0u) << "only the root is marked";

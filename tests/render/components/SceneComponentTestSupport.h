@@ -71,11 +71,11 @@ public:
 inline std::unique_ptr<ActorFactory> MakeSceneComponentFactory()
 {
     auto factory = std::make_unique<ActorFactory>();
-    factory->RegisterComponent(MeshComponent::Name, [] { return std::make_unique<MeshComponent>(); });
-    factory->RegisterComponent(CameraComponent::Name, [] { return std::make_unique<CameraComponent>(); });
-    factory->RegisterComponent(ShadowCameraComponent::Name,
+    factory->RegisterComponent(MeshComponent::kName, [] { return std::make_unique<MeshComponent>(); });
+    factory->RegisterComponent(CameraComponent::kName, [] { return std::make_unique<CameraComponent>(); });
+    factory->RegisterComponent(ShadowCameraComponent::kName,
                                [] { return std::make_unique<ShadowCameraComponent>(); });
-    factory->RegisterComponent(LightComponent::Name, [] { return std::make_unique<LightComponent>(); });
+    factory->RegisterComponent(LightComponent::kName, [] { return std::make_unique<LightComponent>(); });
     return factory;
 }
 

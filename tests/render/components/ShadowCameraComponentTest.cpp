@@ -161,7 +161,7 @@ TEST_F(ShadowCameraActorTest, WithoutALightTheActorIsCreatedWithoutAShadowCamera
     // It still moves with the actor without a node to mark.
     LockComponent<TransformComponent>(*actor)->SetPosition({1.0f, 0.0f, 0.0f});
     shadow->Update(GameTimerDelta{1, 1});
-    EXPECT_EQ(events.Of(EvtData_Modified_Scene_Component::kEventType, ShadowCameraComponent::Id).size(), 1u);
+    EXPECT_EQ(events.Of(EvtData_Modified_Scene_Component::kEventType, ShadowCameraComponent::kId).size(), 1u);
 }
 
 TEST_F(ShadowCameraActorTest, MovingALightActorMarksItsLightAndItsShadowCamera)
@@ -187,15 +187,15 @@ TEST_F(ShadowCameraActorTest, MovingALightActorMarksItsLightAndItsShadowCamera)
     for (const bool moved : {true, false})
     {
         SCOPED_TRACE(moved ? "moved" : "still");
-        lightNode->ClearFlag(SceneNodeFlag::All);
-        shadowNode->ClearFlag(SceneNodeFlag::All);
+        lightNode->ClearFlag(SceneNodeFlag::kAll);
+        shadowNode->ClearFlag(SceneNodeFlag::kAll);
         if (moved)
         {
             LockComponent<TransformComponent>(*actor)->SetPosition({0.0f, 5.0f, 0.0f});
         }
         updateActor();
-        EXPECT_EQ(lightNode->GetFlags(), moved ? SceneNodeFlag::LightData : 0u);
-        EXPECT_EQ(shadowNode->GetFlags(), moved ? SceneNodeFlag::Camera : 0u);
+        EXPECT_EQ(lightNode->GetFlags(), moved ? SceneNodeFlag::kLightData : 0u);
+        EXPECT_EQ(shadowNode->GetFlags(), moved ? SceneNodeFlag::kCamera : 0u);
     }
     EXPECT_EQ(shadowNode->GetWorld().r[3].y, 5.0f);
 }
