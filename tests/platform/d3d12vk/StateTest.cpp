@@ -274,12 +274,12 @@ TEST_F(StateTest, DepthOnlyPipelineWritesDepthWithoutAPixelShader)
             depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE);
         list->ResourceBarrier(1, &toSource);
         const std::vector<std::uint8_t> bytes = ReadSubresource(depth.Get(), 0);
-        ASSERT_EQ(bytes.size(), size * size * 4);
-        for (std::size_t i = 0; i < size * size; ++i)
+        ASSERT_EQ(bytes.size(), kSize * kSize * 4);
+        for (std::size_t i = 0; i < kSize * kSize; ++i)
         {
             float value = 0;
             std::memcpy(&value, bytes.data() + i * 4, 4);
-            EXPECT_EQ(value, i < size * size / 2 ? 0.5f : 1.0f) << "texel " << i;
+            EXPECT_EQ(value, i < kSize * kSize / 2 ? 0.5f : 1.0f) << "texel " << i;
         }
         const CD3DX12_RESOURCE_BARRIER back = CD3DX12_RESOURCE_BARRIER::Transition(
             depth.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_DEPTH_WRITE);
