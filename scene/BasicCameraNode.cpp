@@ -91,6 +91,21 @@ bool BasicCameraNode::SetFovY(float angle)
     return true;
 }
 
+bool BasicCameraNode::SetAspect(float aspect)
+{
+    if (aspect == m_aspect)
+    {
+        return true;
+    }
+    if (!IsValidAspect(aspect))
+    {
+        return false;
+    }
+    m_aspect = aspect;
+    SetProjection(GetWorld(), BuildPerspective());
+    return true;
+}
+
 bool BasicCameraNode::SetNear(float nearZ)
 {
     if (nearZ == m_frustum.Near)

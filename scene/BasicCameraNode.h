@@ -24,6 +24,8 @@ public:
     bool SetProjection(const Mat4& world, const Mat4& projection);
     // The setters refuse (false, nothing changed) values that would break the perspective.
     bool SetFovY(float angle);
+    // The picture's width ÷ height, when the target it is drawn into changes shape.
+    bool SetAspect(float aspect);
     // Near and far only rebuild the projection; the frustum's slopes follow at the next SetProjection.
     bool SetNear(float nearZ);
     bool SetFar(float farZ);
