@@ -68,8 +68,8 @@ bool Application::Run(const WindowSource& currentWindow)
         SetForegroundWindow(handle);
         SetFocus(handle);
     }
-    // Frames come from paint messages, which keep coming while the window is registered and visible;
-    // once they stop the queue runs empty and the loop ends. The quit message ends it earlier.
+    // Frames come from paint messages, which keep coming while the window is registered, visible and not
+    // minimised; once they stop the queue runs empty and the loop ends. The quit message ends it earlier.
     exitCode = 0;
     for (;;)
     {
@@ -78,6 +78,11 @@ bool Application::Run(const WindowSource& currentWindow)
             break;
         if (!window->PumpMessage())
         {
+            // A minimised window is due no paint, so its queue runs empty without the program ending:
+            // sleep until the message that restores or closes it.
+            const HWND handle = window->GetHwnd();
+            if (!window->GetQuitCode() && IsIconic(handle) && FindWindowSurface(handle) && WaitMessage())
+                continue;
             exitCode = window->GetQuitCode().value_or(0);
             break;
         }

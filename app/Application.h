@@ -35,7 +35,8 @@ public:
     bool Init(const ApplicationOptions& newOptions);
 
     // Shows the window, brings it to the front with the keyboard focus, then pumps one message per
-    // turn until the queue is empty or holds the quit message. Always true.
+    // turn until the queue is empty or holds the quit message. While the window is minimised an empty
+    // queue is waited on instead: no frames, no processor time. Always true.
     bool Run(const WindowSource& currentWindow);
     // The exit code of the quit message the loop ended on; 0 when the loop ended on an empty queue.
     int GetExitCode() const { return exitCode; }

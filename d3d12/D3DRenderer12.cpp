@@ -8,9 +8,11 @@
 #include "d3d12/Texture.h"
 #include "platform/win32/IWindow.h"
 #include "platform/win32/Synch.h"
+#include "platform/win32/Window.h"
 
 #include <directx/d3dx12.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 D3DRenderer12::D3DRenderer12() = default;
@@ -51,6 +53,12 @@ bool D3DRenderer12::Initialize(std::shared_ptr<IWindow> windowSurface)
     depthSampleDesc = {1, 0};
     depthBufferFormat = DXGI_FORMAT_D32_FLOAT;
     depthClearValue = {1.0f, 0};
+    AttachFrameTargets();
+    return true;
+}
+
+void D3DRenderer12::AttachFrameTargets()
+{
     const D3D12_RESOURCE_DESC depthDesc =
         CD3DX12_RESOURCE_DESC::Tex2D(depthBufferFormat, width, height, 1, 1, depthSampleDesc.Count,
                                      depthSampleDesc.Quality, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
@@ -63,6 +71,32 @@ bool D3DRenderer12::Initialize(std::shared_ptr<IWindow> windowSurface)
     const RenderTarget& swapChainTarget = swapChain->GetRenderTarget();
     renderTarget.AttachTexture(AttachmentPoint::Color0, swapChainTarget.GetTexture(AttachmentPoint::Color0));
     renderTarget.AttachTexture(AttachmentPoint::DepthStencil, depthTexture);
+}
+
+bool D3DRenderer12::Resize(uint32_t newWidth, uint32_t newHeight)
+{
+    newWidth = std::clamp<uint32_t>(newWidth, 1, D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION);
+    newHeight = std::clamp<uint32_t>(newHeight, 1, D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION);
+    if (newWidth == width && newHeight == height)
+    {
+        return false;
+    }
+    // The swap chain can only resize back buffers that nobody holds any more.
+    renderTarget.AttachTexture(AttachmentPoint::Color0, nullptr);
+    try
+    {
+        swapChain->Resize(newWidth, newHeight);
+    }
+    catch (...)
+    {
+        // The swap chain kept its buffers: so does the frame.
+        renderTarget.AttachTexture(AttachmentPoint::Color0,
+                                   swapChain->GetRenderTarget().GetTexture(AttachmentPoint::Color0));
+        throw;
+    }
+    width = swapChain->GetWidth();
+    height = swapChain->GetHeight();
+    AttachFrameTargets();
     return true;
 }
 
@@ -78,6 +112,13 @@ void D3DRenderer12::SetBackgroundColorF(float r, float g, float b, float a)
 
 bool D3DRenderer12::PreRender(std::shared_ptr<CommandList> commandList)
 {
+    // A minimised window has no client area; its buffers wait, unchanged, for it to come back.
+    RECT client = {};
+    if (GetClientRect(window->GetHwnd(), &client) && client.right > client.left && client.bottom > client.top)
+    {
+        Resize(static_cast<uint32_t>(client.right - client.left),
+               static_cast<uint32_t>(client.bottom - client.top));
+    }
     const RenderTarget& swapChainTarget = swapChain->GetRenderTarget();
     renderTarget.AttachTexture(AttachmentPoint::Color0, swapChainTarget.GetTexture(AttachmentPoint::Color0));
     const float clearColor[4] = {backgroundColor.r, backgroundColor.g, backgroundColor.b, backgroundColor.a};

@@ -28,6 +28,8 @@ public:
     RendererColor GetBackgroundColor() const override { return backgroundColor; }
     int PostInitialize() override { return 0; }
     void Reserved() override {}
+    // Follows the window first: a client area of another size resizes the back buffers and the depth
+    // buffer before the frame uses them.
     bool PreRender(std::shared_ptr<CommandList> commandList) override;
     bool Present() override;
     bool PostRender() override { return true; }
@@ -36,10 +38,18 @@ public:
     uint32_t GetWidth() const override { return width; }
     uint32_t GetHeight() const override { return height; }
 
+    // Gives the swap chain, the depth buffer and the frame's render target a new size, each side kept
+    // within 1 and the largest texture side; waits for the GPU to finish with the old buffers. False when
+    // the size stays as it was. Whoever holds a back-buffer texture must have dropped it.
+    bool Resize(uint32_t newWidth, uint32_t newHeight);
+
     std::shared_ptr<Device> GetDevice() const { return device; }
     std::shared_ptr<SwapChain> GetSwapChain() const { return swapChain; }
 
 private:
+    // The depth buffer at the current size, attached with the current back buffer to the frame's target.
+    void AttachFrameTargets();
+
     bool waitForFrameLatency = true;
     std::shared_ptr<AdapterReader> adapterReader;
     std::shared_ptr<AdapterData> adapter;

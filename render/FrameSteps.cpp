@@ -6,7 +6,10 @@
 #include "math/Bounding.h"
 #include "math/FrustumCuller.h"
 #include "render/MeshManager.h"
+#include "scene/BasicCameraNode.h"
 #include "scene/MeshNode.h"
+
+#include <cmath>
 
 namespace FrameSteps
 {
@@ -26,6 +29,18 @@ void DriftCamera(IEngineLogic& logic, const GameTimerDelta& timer)
         return;
     const Vec3 position = transform->GetPosition();
     transform->SetPosition({DriftX(position.x, timer.delta), position.y, position.z});
+}
+
+bool FitCameraAspect(BasicCameraNode& camera, uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return false;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    // The camera reads its aspect back from its projection, which moves it by a rounding step or two.
+    constexpr float kRounding = 1e-5f;
+    if (std::abs(camera.GetAspect() - aspect) <= kRounding * aspect)
+        return false;
+    return camera.SetAspect(aspect);
 }
 
 void CullInstances(MeshManager& meshManager, const BoundingFrustum& worldFrustum)

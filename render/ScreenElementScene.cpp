@@ -64,30 +64,10 @@ ScreenElementScene::ScreenElementScene(std::shared_ptr<D3DRenderer12> sceneRende
     colorFormat = backBuffer ? backBuffer->GetD3D12ResourceDesc().Format : DXGI_FORMAT_R8G8B8A8_UNORM;
     width = renderer->GetWidth();
     height = renderer->GetHeight();
-
-    D3D12_CLEAR_VALUE colorClear = {};
-    colorClear.Format = colorFormat;
-    std::copy(std::begin(kColorClearValue), std::end(kColorClearValue), colorClear.Color);
-    const D3D12_RESOURCE_DESC colorDesc = CD3DX12_RESOURCE_DESC::Tex2D(
-        colorFormat, width, height, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-    const std::shared_ptr<Texture> colorTexture = device->CreateTexture(colorDesc, &colorClear);
-    colorTexture->SetName(L"Color Render Target");
-
-    D3D12_CLEAR_VALUE depthClear = {};
-    depthClear.Format = depthFormat;
-    depthClear.DepthStencil = {1.0f, 0};
-    const D3D12_RESOURCE_DESC depthDesc = CD3DX12_RESOURCE_DESC::Tex2D(
-        depthFormat, width, height, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
-    const std::shared_ptr<Texture> depthTexture = device->CreateTexture(depthDesc, &depthClear);
-    depthTexture->SetName(L"Depth Render Target");
-
-    renderTarget.AttachTexture(AttachmentPoint::Color0, colorTexture);
-    renderTarget.AttachTexture(AttachmentPoint::DepthStencil, depthTexture);
+    CreateTargets();
 
     litEffect = std::make_shared<EffectPSO>(device, true, false);
     litInstancedEffect = std::make_shared<EffectInstancedPSO>(device, colorFormat, depthFormat);
-
-    viewport = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f};
 
     if (IEventManager* events = IEventManager::Get())
     {
@@ -112,6 +92,40 @@ ScreenElementScene::~ScreenElementScene()
         renderTarget.AttachTexture(static_cast<AttachmentPoint>(i), nullptr);
 }
 
+void ScreenElementScene::CreateTargets()
+{
+    const std::shared_ptr<Device> device = renderer->GetDevice();
+    D3D12_CLEAR_VALUE colorClear = {};
+    colorClear.Format = colorFormat;
+    std::copy(std::begin(kColorClearValue), std::end(kColorClearValue), colorClear.Color);
+    const D3D12_RESOURCE_DESC colorDesc = CD3DX12_RESOURCE_DESC::Tex2D(
+        colorFormat, width, height, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    const std::shared_ptr<Texture> colorTexture = device->CreateTexture(colorDesc, &colorClear);
+    colorTexture->SetName(L"Color Render Target");
+
+    D3D12_CLEAR_VALUE depthClear = {};
+    depthClear.Format = depthFormat;
+    depthClear.DepthStencil = {1.0f, 0};
+    const D3D12_RESOURCE_DESC depthDesc = CD3DX12_RESOURCE_DESC::Tex2D(
+        depthFormat, width, height, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    const std::shared_ptr<Texture> depthTexture = device->CreateTexture(depthDesc, &depthClear);
+    depthTexture->SetName(L"Depth Render Target");
+
+    renderTarget.AttachTexture(AttachmentPoint::Color0, colorTexture);
+    renderTarget.AttachTexture(AttachmentPoint::DepthStencil, depthTexture);
+    viewport = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f};
+}
+
+void ScreenElementScene::KeepTargetsSized()
+{
+    if (renderer->GetWidth() == width && renderer->GetHeight() == height)
+        return;
+    width = renderer->GetWidth();
+    height = renderer->GetHeight();
+    // Frames still in flight keep the old textures alive through their command lists.
+    CreateTargets();
+}
+
 int32_t ScreenElementScene::OnRestore()
 {
     if (GetRoot())
@@ -134,6 +148,7 @@ void ScreenElementScene::OnUpdate(const GameTimerDelta&)
 
 int32_t ScreenElementScene::OnRender(const GameTimerDelta& timer, std::shared_ptr<CommandList> commandList)
 {
+    KeepTargetsSized();
     const std::shared_ptr<SceneNode> group = GetRoot() ? GetRoot()->GetDefaultGroup() : nullptr;
     if (!group || !commandList)
         return 0;
@@ -155,6 +170,7 @@ int32_t ScreenElementScene::OnRender(const GameTimerDelta& timer, std::shared_pt
         TransferToBackBuffer(list, false);
         return 0;
     }
+    FrameSteps::FitCameraAspect(*camera, width, height);
     const Mat4& view = camera->GetView();
     const Mat4& projection = camera->GetProjection();
 
@@ -251,8 +267,8 @@ void ScreenElementScene::TransferToBackBuffer(CommandList& commandList, bool wit
     RenderTarget* target = renderer->GetRenderTarget();
     const std::shared_ptr<Texture> backBuffer = target->GetTexture(AttachmentPoint::Color0);
     const std::shared_ptr<Texture>& colorTexture = renderTarget.GetTexture(AttachmentPoint::Color0);
-    // The off-screen targets keep the size of their construction; a back buffer of another size keeps the
-    // renderer's own clear rather than take a copy that does not fit.
+    // The off-screen targets follow the renderer's size at the start of the frame; a back buffer of another
+    // size keeps the renderer's own clear rather than take a copy that does not fit.
     if (backBuffer && SameSize(*backBuffer, *colorTexture))
         commandList.CopyResource(*backBuffer, *colorTexture);
     const std::shared_ptr<Texture> depthBuffer = target->GetTexture(AttachmentPoint::DepthStencil);

@@ -44,6 +44,10 @@ public:
     const std::shared_ptr<Texture>& GetShadowCopyTexture() const { return shadowCopyTexture; }
 
 private:
+    // The colour and depth targets and the viewport at width × height.
+    void CreateTargets();
+    // The off-screen targets take the renderer's size when the window was resized.
+    void KeepTargetsSized();
     // The shadow pass of the first shadow camera; false (nothing recorded) without one.
     bool RenderShadowPass(CommandList& commandList, const GameTimerDelta& timer);
     // The shadow copy matches the shadow map, which is rebuilt whenever the first shadow camera changes.

@@ -91,6 +91,21 @@ bool BasicCameraNode::SetFovY(float angle)
     return true;
 }
 
+bool BasicCameraNode::SetAspect(float newAspect)
+{
+    if (newAspect == aspect)
+    {
+        return true;
+    }
+    if (!IsValidAspect(newAspect))
+    {
+        return false;
+    }
+    aspect = newAspect;
+    SetProjection(GetWorld(), BuildPerspective());
+    return true;
+}
+
 bool BasicCameraNode::SetNear(float nearZ)
 {
     if (nearZ == frustum.Near)

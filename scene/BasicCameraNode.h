@@ -25,6 +25,8 @@ public:
     bool SetProjection(const Mat4& newWorld, const Mat4& newProjection);
     // The setters refuse (false, nothing changed) values that would break the perspective.
     bool SetFovY(float angle);
+    // The picture's width ÷ height, when the target it is drawn into changes shape.
+    bool SetAspect(float newAspect);
     // Near and far only rebuild the projection; the frustum's slopes follow at the next SetProjection.
     bool SetNear(float nearZ);
     bool SetFar(float farZ);

@@ -111,6 +111,28 @@ bool MessageQueue::Peek(MSG& msg, HWND window, UINT filterMin, UINT filterMax, b
     return false;
 }
 
+bool MessageQueue::AnythingDue() const
+{
+    return !messages.empty() || quitPosted || WindowTable::Get().FindPaintDue(0) != nullptr;
+}
+
+bool MessageQueue::Wait()
+{
+    for (;;)
+    {
+        if (AnythingDue())
+            return true;
+        if (!SDL_WasInit(SDL_INIT_VIDEO))
+            return false;
+        // Without an event argument SDL leaves the event queued for the translator below.
+        if (!SDL_WaitEvent(nullptr))
+            return false;
+        while (SdlEventTranslator::TranslateNext())
+        {
+        }
+    }
+}
+
 void MessageQueue::RemoveWindowMessages(HWND window)
 {
     std::erase_if(messages, [window](const MSG& msg) { return msg.hwnd == window; });
@@ -129,6 +151,11 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         return FALSE;
     const bool remove = (removeMessage & PM_REMOVE) != 0;
     return MessageQueue::Get().Peek(*msg, window, filterMin, filterMax, remove) ? TRUE : FALSE;
+}
+
+BOOL WaitMessage()
+{
+    return MessageQueue::Get().Wait() ? TRUE : FALSE;
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -114,6 +114,9 @@ inline WPARAM MAKEWPARAM(int low, int high)
 // (input is taken from SDL only when nothing posted matches), then the quit message, then a paint
 // message generated for a visible window whose contents were not validated.
 BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
+// Blocks, without using the processor, until the thread has a message to take: one queued, the quit
+// message or a paint. FALSE at once when no message can ever arrive (no video subsystem and nothing due).
+BOOL WaitMessage();
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 // Posts the character message of a key-down message in front of everything else queued, as
@@ -134,6 +137,8 @@ public:
     void PostFront(const MSG& msg);
     void PostQuit(int exitCode);
     bool Peek(MSG& msg, HWND window, UINT filterMin, UINT filterMax, bool remove);
+    // Sleeps in SDL's event wait until something is due; false when nothing can wake it.
+    bool Wait();
     // Drops everything queued for a window that no longer exists.
     void RemoveWindowMessages(HWND window);
     // Empties the queue and the quit request; for a fresh start in tests.
@@ -141,6 +146,7 @@ public:
 
 private:
     bool TakeQueued(MSG& msg, HWND window, UINT filterMin, UINT filterMax, bool remove);
+    bool AnythingDue() const;
 
     std::deque<MSG> messages;
     bool quitPosted = false;

@@ -236,6 +236,12 @@ BOOL IsWindowVisible(HWND window)
     return record && record->visible ? TRUE : FALSE;
 }
 
+BOOL IsIconic(HWND window)
+{
+    const WindowRecord* record = WindowTable::Get().Find(window);
+    return record && record->sizeState == SIZE_MINIMIZED ? TRUE : FALSE;
+}
+
 BOOL SetForegroundWindow(HWND window)
 {
     const WindowRecord* record = WindowTable::Get().Find(window);
@@ -269,7 +275,8 @@ BOOL GetClientRect(HWND window, RECT* rect)
         return FALSE;
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(record->sdlWindow, &width, &height);
+    if (record->sizeState != SIZE_MINIMIZED)
+        SDL_GetWindowSize(record->sdlWindow, &width, &height);
     *rect = RECT{0, 0, width, height};
     return TRUE;
 }

@@ -113,9 +113,12 @@ BOOL IsWindow(HWND window);
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
+// A minimised window: its client area is empty and it is due no paint messages until it is restored.
+BOOL IsIconic(HWND window);
 BOOL SetForegroundWindow(HWND window);
 HWND SetFocus(HWND window);
 HWND GetFocus();
+// Empty for a minimised window, as in Win32.
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL ScreenToClient(HWND window, POINT* point);
 BOOL ClientToScreen(HWND window, POINT* point);

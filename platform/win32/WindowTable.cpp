@@ -41,7 +41,8 @@ WindowRecord* WindowTable::FindPaintDue(HWND filter)
 {
     for (auto& [handle, record] : windows)
     {
-        if ((filter == 0 || filter == handle) && record.visible && record.needsPaint)
+        if ((filter == 0 || filter == handle) && record.visible && record.needsPaint &&
+            record.sizeState != SIZE_MINIMIZED)
             return &record;
     }
     return nullptr;

@@ -34,7 +34,8 @@ public:
     void Remove(HWND window);
     WindowRecord* Find(HWND window);
     WindowRecord* FindBySdlId(uint32_t sdlWindowId);
-    // The first window that matches the filter (0: any) and is due a paint message.
+    // The first window that matches the filter (0: any) and is due a paint message: visible, not validated
+    // and not minimised (a minimised window has no client area to paint).
     WindowRecord* FindPaintDue(HWND filter);
     bool Empty() const { return windows.empty(); }
     bool HasWindowOfClass(const std::wstring& className) const;

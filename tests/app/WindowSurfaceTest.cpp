@@ -15,9 +15,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -310,6 +312,49 @@ TEST_F(WindowSurfaceTest, QuitMessageEndsTheLoopWhileTheWindowStillPaints)
     EXPECT_TRUE(IsWindowVisible(hwnd));
     EXPECT_EQ(surface->GetQuitCode(), 1);
     EXPECT_EQ(application->GetExitCode(), 1) << "the quit message's code is the loop's exit code";
+}
+
+TEST_F(WindowSurfaceTest, AMinimisedWindowGetsNoFramesAndTheLoopWaitsForItsRestore)
+{
+    const Uint32 sdlId = SdlId();
+    std::thread restorer;
+    recorder.onTick = [&](int tick)
+    {
+        if (tick == 3)
+        {
+            PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+            // The restore comes from elsewhere while the loop waits, as the window manager's would.
+            restorer = std::thread(
+                [sdlId]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    SDL_Event event{};
+                    event.type = SDL_WINDOWEVENT;
+                    event.window.windowID = sdlId;
+                    event.window.event = SDL_WINDOWEVENT_RESTORED;
+                    SDL_PushEvent(&event);
+                });
+        }
+        if (tick == 5)
+            PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    };
+    EXPECT_TRUE(Run());
+    if (restorer.joinable())
+        restorer.join();
+
+    // In order: three frames, minimised, no frame, restored, frames until escape.
+    std::vector<std::string> sequence;
+    for (const IEventDataPtr& event : recorder.events)
+    {
+        if (event->GetEventType() == EvtData_Update_Tick::kEventType)
+            sequence.push_back("tick");
+        else if (const auto resize = std::dynamic_pointer_cast<EvtData_Resize_Window>(event))
+            sequence.push_back(resize->GetSizeState() == SIZE_STATE_MINIMIZED ? "minimised" : "restored");
+    }
+    const std::vector<std::string> expected = {"tick",     "tick", "tick", "minimised",
+                                               "restored", "tick", "tick"};
+    EXPECT_EQ(sequence, expected);
+    EXPECT_EQ(FindWindowSurface(hwnd), nullptr) << "the loop ended on escape, not while minimised";
 }
 
 TEST_F(WindowSurfaceTest, KeyEventsFollowTheCharacterRules)

@@ -4,6 +4,11 @@
 Usage: png_region.py <file.png> <x> <y> <width> <height>
        png_region.py --difference <a.png> <b.png> <x> <y> <width> <height>
                      the mean absolute difference of red, green and blue over the rectangle instead
+       png_region.py --size <file.png>
+                     the picture's size, as WIDTHxHEIGHT
+       png_region.py --shape <file.png> <r> <g> <b> <tolerance>
+                     "x y width height" of the bounding box of the largest connected shape standing out from
+                     the background colour (r, g, b) by more than the tolerance in a channel
 Only what the program's frame capture writes is read: 8 bits per channel, colour type 2 or 6, no interlace.
 """
 
@@ -89,8 +94,61 @@ def difference(path_a, path_b, x, y, w, h):
     return f"{total / (w * h * 3):.1f}"
 
 
+def size(path):
+    """WIDTHxHEIGHT from the header chunk, which comes first: the picture itself is not decoded."""
+    with open(path, "rb") as f:
+        start = f.read(24)
+    if start[:8] != b"\x89PNG\r\n\x1a\n" or start[12:16] != b"IHDR":
+        raise SystemExit(f"{path}: not a PNG file")
+    width, height = struct.unpack(">II", start[16:24])
+    return f"{width}x{height}"
+
+
+def largest_shape(path, background, tolerance):
+    width, height, channels, rows = read_png(path)
+    # One flag per pixel, row after row: 1 where the pixel stands out, 0 where it is background or visited.
+    mask = bytearray(width * height)
+    for y, row in enumerate(rows):
+        for x in range(width):
+            p = x * channels
+            if (abs(row[p] - background[0]) > tolerance or abs(row[p + 1] - background[1]) > tolerance
+                    or abs(row[p + 2] - background[2]) > tolerance):
+                mask[y * width + x] = 1
+    best, best_box = 0, (0, 0, 0, 0)
+    start = mask.find(1)
+    while start >= 0:
+        mask[start] = 0
+        stack, count = [start], 0
+        left, right, top, bottom = width, -1, height, -1
+        while stack:
+            i = stack.pop()
+            count += 1
+            y, x = divmod(i, width)
+            left, right, top, bottom = min(left, x), max(right, x), min(top, y), max(bottom, y)
+            if x + 1 < width and mask[i + 1]:
+                mask[i + 1] = 0
+                stack.append(i + 1)
+            if x > 0 and mask[i - 1]:
+                mask[i - 1] = 0
+                stack.append(i - 1)
+            if y + 1 < height and mask[i + width]:
+                mask[i + width] = 0
+                stack.append(i + width)
+            if y > 0 and mask[i - width]:
+                mask[i - width] = 0
+                stack.append(i - width)
+        if count > best:
+            best, best_box = count, (left, top, right - left + 1, bottom - top + 1)
+        start = mask.find(1, start)
+    return " ".join(map(str, best_box))
+
+
 def main():
-    if sys.argv[1] == "--difference":
+    if sys.argv[1] == "--shape":
+        print(largest_shape(sys.argv[2], list(map(int, sys.argv[3:6])), int(sys.argv[6])))
+    elif sys.argv[1] == "--size":
+        print(size(sys.argv[2]))
+    elif sys.argv[1] == "--difference":
         print(difference(sys.argv[2], sys.argv[3], *map(int, sys.argv[4:8])))
     else:
         print(mean(sys.argv[1], *map(int, sys.argv[2:6])))

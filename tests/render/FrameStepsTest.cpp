@@ -5,6 +5,7 @@
 #include "math/Bounding.h"
 #include "math/MathUtil.h"
 #include "render/MeshManager.h"
+#include "scene/BasicCameraNode.h"
 #include "scene/MeshNode.h"
 #include "tests/actors/FakeEngineLogic.h"
 
@@ -88,6 +89,44 @@ std::vector<uint32_t> VisibleIndices(MeshManager& meshes, const std::string& gro
     for (const InstanceIndex& index : meshes.GetVisibleInstances()[group])
         indices.push_back(index.Index);
     return indices;
+}
+
+TEST(FrameSteps, TheCameraTakesTheShapeOfThePictureItIsDrawnInto)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t width, height;
+        bool changes;
+        float aspect; // afterwards
+    } cases[] = {
+        {"the size the camera was made for", 800, 600, false, 4.0f / 3.0f},
+        {"the same shape at another size", 400, 300, false, 4.0f / 3.0f},
+        {"a window made wide", 1280, 720, true, 16.0f / 9.0f},
+        {"a window made tall", 300, 600, true, 0.5f},
+        {"a single pixel row", 640, 1, true, 640.0f},
+        {"a minimised window (no width)", 0, 600, false, 4.0f / 3.0f},
+        {"a minimised window (no height)", 800, 0, false, 4.0f / 3.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BasicCameraNode camera("camera", Mat4::Identity(), 1.0f, 800.0f / 600.0f, 0.5f, 50.0f);
+        const Mat4 before = camera.GetProjection();
+        EXPECT_EQ(FrameSteps::FitCameraAspect(camera, c.width, c.height), c.changes);
+        EXPECT_NEAR(camera.GetAspect(), c.aspect, c.aspect * 1e-5f);
+        EXPECT_NEAR(camera.GetFovY(), 1.0f, 1e-5f) << "the vertical field of view stays";
+        if (c.changes)
+        {
+            const Mat4 expected = MatrixPerspectiveFovLH(1.0f, c.aspect, 0.5f, 50.0f);
+            EXPECT_NEAR(camera.GetProjection()(0, 0), expected(0, 0), 1e-4f * expected(0, 0));
+            EXPECT_NEAR(camera.GetProjection()(1, 1), expected(1, 1), 1e-4f);
+        }
+        else
+            EXPECT_EQ(camera.GetProjection(), before) << "an unchanged shape keeps the matrices untouched";
+        // Fitting again to the same picture changes nothing more.
+        EXPECT_FALSE(FrameSteps::FitCameraAspect(camera, c.width, c.height));
+    }
 }
 
 TEST(FrameSteps, CullingListsEveryInstanceNotEntirelyOutsideTheFrustum)

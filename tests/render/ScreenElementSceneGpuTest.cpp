@@ -6,11 +6,13 @@
 #include "app/WindowSurface.h"
 #include "d3d12/D3DRenderer12.h"
 #include "d3d12/IndexBuffer.h"
+#include "d3d12/SwapChain.h"
 #include "d3d12/VertexBuffer.h"
 #include "events/IEventManager.h"
 #include "events/SceneEvents.h"
 #include "math/MathUtil.h"
 #include "platform/win32/MessageQueue.h"
+#include "platform/win32/Window.h"
 #include "render/MeshManager.h"
 #include "render/RenderContext.h"
 #include "render/ScreenElementScene.h"
@@ -210,6 +212,131 @@ TEST_F(ScreenElementSceneGpuTest, ALitMeshInFrontOfTheCameraCoversTheCentreOnly)
     RenderFrame();
     const std::vector<uint8_t> back = ReadSubresource(BackBuffer(), 0);
     EXPECT_TRUE(Near(At(back, kWidth / 2, kHeight / 2), ToPixel(kBackground)));
+}
+
+TEST_F(ScreenElementSceneGpuTest, AResizedWindowGetsFramesAtItsSizeWithTheSceneUnstretched)
+{
+    AddActor("square", MakeSquare("square", 5.0f));
+    AddActor("sun", std::make_shared<LightNode>("sun", Mat4::Identity(), LightParameters{}));
+    scene->OnUpdate({});
+    UseCamera(Mat4::Identity());
+
+    SDL_Window* sdlWindow = GetSdlWindow(window->GetHwnd());
+    ASSERT_NE(sdlWindow, nullptr);
+    const struct
+    {
+        const char* name;
+        uint32_t width, height;
+    } sizes[] = {
+        {"as made", kWidth, kHeight},      {"made wide", 128, 48}, {"made tall", 48, 96}, {"made tiny", 8, 6},
+        {"back as made", kWidth, kHeight},
+    };
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(size.name);
+        SDL_SetWindowSize(sdlWindow, static_cast<int>(size.width), static_cast<int>(size.height));
+        RenderFrame();
+
+        // Every target of the frame has the window's size.
+        EXPECT_EQ(renderer->GetWidth(), size.width);
+        EXPECT_EQ(renderer->GetHeight(), size.height);
+        const std::shared_ptr<Texture> targets[] = {
+            renderer->GetRenderTarget()->GetTexture(AttachmentPoint::Color0),
+            renderer->GetRenderTarget()->GetTexture(AttachmentPoint::DepthStencil),
+            renderer->GetSwapChain()->GetRenderTarget().GetTexture(AttachmentPoint::Color0),
+            scene->GetRenderTarget().GetTexture(AttachmentPoint::Color0),
+            scene->GetRenderTarget().GetTexture(AttachmentPoint::DepthStencil),
+        };
+        for (const std::shared_ptr<Texture>& target : targets)
+        {
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(target->GetD3D12ResourceDesc().Width, size.width)
+                << std::string(target->GetName().begin(), target->GetName().end());
+            EXPECT_EQ(target->GetD3D12ResourceDesc().Height, size.height);
+        }
+        EXPECT_NEAR(camera->GetAspect(), static_cast<float>(size.width) / size.height, 1e-4f);
+
+        // The square, side 2 at distance 5 under a 90 degree field of view, spans a fifth of the picture's
+        // height, across as well as down: the picture is the scene at the new size, not stretched.
+        const std::vector<uint8_t> pixels = ReadSubresource(BackBuffer(), 0);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(size.width) * size.height * 4);
+        const auto isSquare = [&](uint32_t x, uint32_t y)
+        {
+            const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * size.width + x) * 4;
+            const Pixel pixel{p[0], p[1], p[2]};
+            EXPECT_FALSE(Near(pixel, ToPixel(kRed))) << "(" << x << ", " << y << ") was not drawn";
+            return !Near(pixel, ToPixel(kBackground));
+        };
+        uint32_t across = 0;
+        for (uint32_t x = 0; x < size.width; ++x)
+            across += isSquare(x, size.height / 2) ? 1 : 0;
+        uint32_t down = 0;
+        for (uint32_t y = 0; y < size.height; ++y)
+            down += isSquare(size.width / 2, y) ? 1 : 0;
+        const float expected = 0.2f * static_cast<float>(size.height);
+        EXPECT_NEAR(static_cast<float>(across), expected, 1.5f);
+        EXPECT_NEAR(static_cast<float>(down), expected, 1.5f);
+        EXPECT_FALSE(isSquare(0, 0));
+        EXPECT_FALSE(isSquare(size.width - 1, size.height - 1));
+    }
+}
+
+TEST_F(ScreenElementSceneGpuTest, TheRendererKeepsItsBuffersWithinTheTextureLimitsAndWhileMinimised)
+{
+    const auto expectSize = [this](uint32_t width, uint32_t height)
+    {
+        EXPECT_EQ(renderer->GetWidth(), width);
+        EXPECT_EQ(renderer->GetHeight(), height);
+        for (const AttachmentPoint point : {AttachmentPoint::Color0, AttachmentPoint::DepthStencil})
+        {
+            const D3D12_RESOURCE_DESC desc =
+                renderer->GetRenderTarget()->GetTexture(point)->GetD3D12ResourceDesc();
+            EXPECT_EQ(desc.Width, width);
+            EXPECT_EQ(desc.Height, height);
+        }
+    };
+    const struct
+    {
+        uint32_t width, height;
+        bool resized;
+        uint32_t keptWidth, keptHeight;
+    } requests[] = {
+        {0, 0, true, 1, 1},
+        {1, 1, false, 1, 1},
+        {20000, 3, true, D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION, 3},
+        {kWidth, kHeight, true, kWidth, kHeight},
+    };
+    for (const auto& request : requests)
+    {
+        SCOPED_TRACE(std::to_string(request.width) + " x " + std::to_string(request.height));
+        EXPECT_EQ(renderer->Resize(request.width, request.height), request.resized);
+        expectSize(request.keptWidth, request.keptHeight);
+    }
+
+    // Minimised, the window has no client area: the frame keeps the buffers it has, whatever SDL says the
+    // window's size is, and takes that size once the window is back.
+    const HWND hwnd = window->GetHwnd();
+    const auto sendWindowEvent = [hwnd](Uint8 kind)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(GetSdlWindow(hwnd));
+        event.window.event = kind;
+        SDL_PushEvent(&event);
+        MSG msg{};
+        while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE) && msg.message != WM_PAINT)
+            DispatchMessageW(&msg);
+    };
+    sendWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    ASSERT_TRUE(IsIconic(hwnd));
+    SDL_SetWindowSize(GetSdlWindow(hwnd), 100, 80);
+    RenderFrame();
+    expectSize(kWidth, kHeight);
+    sendWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    ASSERT_FALSE(IsIconic(hwnd));
+    RenderFrame();
+    expectSize(100, 80);
+    EXPECT_EQ(ReadSubresource(BackBuffer(), 0).size(), 100u * 80u * 4u);
 }
 
 TEST_F(ScreenElementSceneGpuTest, TheShadowCopyFollowsTheSizeOfTheFirstShadowCamera)

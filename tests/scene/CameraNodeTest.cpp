@@ -161,6 +161,34 @@ TEST(BasicCameraNode, SetFovYRebuildsProjectionAndFrustum)
     }
 }
 
+TEST(BasicCameraNode, SetAspectRebuildsProjectionAndFrustumKeepingTheFieldOfView)
+{
+    // A window made wide: the vertical field of view stays, the horizontal one opens up.
+    const auto camera = MakeCamera(MatrixTranslation(0, 0, -10), 1.0f, 4.0f / 3.0f, 0.5f, 20.0f);
+    camera->OnUpdate();
+    // A box just inside the right edge of the wider picture, outside the 4:3 one.
+    const Vec3 rightEdge{std::tan(0.5f) * 1.6f * 10.0f, 0.0f, 0.0f};
+    ASSERT_EQ(camera->GetFrustum().Contains(SmallBoxAt(rightEdge)), ContainmentType::Disjoint);
+
+    EXPECT_TRUE(camera->SetAspect(16.0f / 9.0f));
+    EXPECT_NEAR(camera->GetAspect(), 16.0f / 9.0f, 1e-5f);
+    EXPECT_NEAR(camera->GetFovY(), 1.0f, 1e-5f);
+    ExpectMatrixNear(camera->GetProjection(), MatrixPerspectiveFovLH(1.0f, 16.0f / 9.0f, 0.5f, 20.0f));
+    const BoundingFrustum& frustum = camera->GetFrustum();
+    EXPECT_NEAR(frustum.TopSlope, std::tan(0.5f), 1e-4f);
+    EXPECT_NEAR(frustum.RightSlope, std::tan(0.5f) * 16.0f / 9.0f, 1e-4f);
+    ExpectVec3Near(frustum.Origin, {0, 0, -10});
+    EXPECT_NE(frustum.Contains(SmallBoxAt(rightEdge)), ContainmentType::Disjoint);
+
+    for (const float bad :
+         {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    {
+        EXPECT_FALSE(camera->SetAspect(bad)) << bad;
+        EXPECT_NEAR(camera->GetAspect(), 16.0f / 9.0f, 1e-5f);
+        ExpectMatrixNear(camera->GetProjection(), MatrixPerspectiveFovLH(1.0f, 16.0f / 9.0f, 0.5f, 20.0f));
+    }
+}
+
 TEST(BasicCameraNode, NearAndFarRebuildOnlyTheProjection)
 {
     const auto camera = MakeCamera(Mat4::Identity(), kPiOver2, 2.0f, 0.5f, 20.0f);

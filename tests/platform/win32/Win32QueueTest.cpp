@@ -8,6 +8,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -160,6 +162,90 @@ TEST_F(Win32Queue, PaintIsDueWhileVisibleAndUntilValidated)
 
     ShowWindow(window, SW_HIDE);
     EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Win32Queue, AMinimisedWindowHasNoClientAreaAndIsDueNoPaintUntilRestored)
+{
+    const HWND window = MakeWindow(L"NeverValidating");
+    ShowWindow(window, SW_SHOW);
+    const auto pushWindowEvent = [window](Uint8 kind)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SdlId(window);
+        event.window.event = kind;
+        SDL_PushEvent(&event);
+    };
+    // Each step's event, then what the window is due: the first message and its client size.
+    const struct
+    {
+        const char* name;
+        Uint8 event;
+        bool iconic;
+        LONG clientWidth;
+    } steps[] = {
+        {"minimised", SDL_WINDOWEVENT_MINIMIZED, true, 0},
+        {"restored", SDL_WINDOWEVENT_RESTORED, false, 320 - 16},
+        {"minimised again", SDL_WINDOWEVENT_MINIMIZED, true, 0},
+        {"maximised from the task bar", SDL_WINDOWEVENT_MAXIMIZED, false, -1},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        pushWindowEvent(step.event);
+        MSG msg{};
+        ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, WM_SIZE);
+        EXPECT_EQ(IsIconic(window), step.iconic ? TRUE : FALSE);
+        RECT client{-1, -1, -1, -1};
+        ASSERT_TRUE(GetClientRect(window, &client));
+        if (step.clientWidth >= 0)
+            EXPECT_EQ(client.right, step.clientWidth);
+        EXPECT_EQ(client.bottom == 0, step.iconic);
+        const bool painted = PeekMessageW(&msg, window, 0, 0, PM_REMOVE) && msg.message == WM_PAINT;
+        EXPECT_EQ(painted, !step.iconic) << "a minimised window is due no paint, a restored one is";
+        EXPECT_TRUE(IsWindowVisible(window)) << "minimised is not hidden";
+    }
+    EXPECT_FALSE(IsIconic(0x7FFFFFF));
+}
+
+TEST_F(Win32Queue, WaitMessageReturnsOnlyWithSomethingToTake)
+{
+    const HWND window = MakeWindow(L"NeverValidating");
+    ShowWindow(window, SW_SHOW);
+    MSG msg{};
+    // What is already due ends the wait at once: a paint, a posted message, the quit message.
+    ASSERT_TRUE(WaitMessage());
+    ASSERT_TRUE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_PAINT);
+    ValidateRect(window, nullptr);
+    PostMessageW(window, WM_USER, 0, 0);
+    ASSERT_TRUE(WaitMessage());
+    ASSERT_TRUE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER);
+    PostQuitMessage(0);
+    ASSERT_TRUE(WaitMessage());
+    ASSERT_TRUE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+
+    // Nothing due: the wait lasts until input arrives from another thread, then its message is there.
+    const Uint32 sdlId = SdlId(window);
+    std::thread typist(
+        [sdlId]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.windowID = sdlId;
+            key.key.keysym.scancode = SDL_SCANCODE_Q;
+            SDL_PushEvent(&key);
+        });
+    const BOOL waited = WaitMessage();
+    typist.join();
+    EXPECT_TRUE(waited);
+    ASSERT_TRUE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) << "the wait ended with nothing to take";
+    EXPECT_EQ(msg.message, WM_KEYDOWN);
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('Q'));
 }
 
 TEST_F(Win32Queue, DefaultProcedureValidatesOnPaintAndDestroysOnClose)
