@@ -349,7 +349,7 @@ TEST_F(WindowSurfaceTest, AMinimisedWindowGetsNoFramesAndTheLoopWaitsForItsResto
         if (event->GetEventType() == EvtData_Update_Tick::kEventType)
             sequence.push_back("tick");
         else if (const auto resize = std::dynamic_pointer_cast<EvtData_Resize_Window>(event))
-            sequence.push_back(resize->GetSizeState() == SIZE_STATE_MINIMIZED ? "minimised" : "restored");
+            sequence.push_back(resize->GetSizeState() == kSizeStateMinimized ? "minimised" : "restored");
     }
     const std::vector<std::string> expected = {"tick",     "tick", "tick", "minimised",
                                                "restored", "tick", "tick"};
