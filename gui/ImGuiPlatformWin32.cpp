@@ -156,12 +156,46 @@ void ImGuiPlatformWin32::NewFrame()
     io.DeltaTime = delta > 0.0f ? delta : kSmallestDeltaTime;
     time = counter.QuadPart;
 
+    ApplyDeferredReleases();
+
     io.KeyCtrl = IsKeyDown(VK_CONTROL);
     io.KeyShift = IsKeyDown(VK_SHIFT);
     io.KeyAlt = IsKeyDown(VK_MENU);
     io.KeySuper = IsKeyDown(VK_LWIN) || IsKeyDown(VK_RWIN);
 
     UpdateMouseCursor();
+}
+
+void ImGuiPlatformWin32::Release(bool& down, bool& pressedUnseen, bool& releaseDeferred)
+{
+    if (pressedUnseen)
+        releaseDeferred = true;
+    else
+        down = false;
+}
+
+void ImGuiPlatformWin32::ApplyDeferredReleases()
+{
+    // The frame that starts now is the one that saw the presses; releases kept back from it come at the next.
+    ImGuiIO& io = ImGui::GetIO();
+    for (int button = 0; button < kButtons; ++button)
+    {
+        if (buttonReleaseDeferred[button] && !buttonPressedUnseen[button])
+        {
+            io.MouseDown[button] = false;
+            buttonReleaseDeferred[button] = false;
+        }
+        buttonPressedUnseen[button] = false;
+    }
+    for (int key = 0; key < kKeys; ++key)
+    {
+        if (keyReleaseDeferred[key] && !keyPressedUnseen[key])
+        {
+            io.KeysDown[key] = false;
+            keyReleaseDeferred[key] = false;
+        }
+        keyPressedUnseen[key] = false;
+    }
 }
 
 void ImGuiPlatformWin32::UpdateMouseCursor()
@@ -203,6 +237,8 @@ LRESULT ImGuiPlatformWin32::WndProcHandler(HWND hWnd, UINT message, WPARAM wPara
             SetCapture(hWnd);
         mouseButtonsDown |= 1 << button;
         io.MouseDown[button] = true;
+        buttonPressedUnseen[button] = true;
+        buttonReleaseDeferred[button] = false;
         return io.WantCaptureMouse ? 1 : 0;
     }
     case WM_LBUTTONUP:
@@ -213,7 +249,7 @@ LRESULT ImGuiPlatformWin32::WndProcHandler(HWND hWnd, UINT message, WPARAM wPara
         mouseButtonsDown &= ~(1 << button);
         if (mouseButtonsDown == 0 && GetCapture() == hWnd)
             ReleaseCapture();
-        io.MouseDown[button] = false;
+        Release(io.MouseDown[button], buttonPressedUnseen[button], buttonReleaseDeferred[button]);
         return io.WantCaptureMouse ? 1 : 0;
     }
     case WM_MOUSEWHEEL:
@@ -225,8 +261,16 @@ LRESULT ImGuiPlatformWin32::WndProcHandler(HWND hWnd, UINT message, WPARAM wPara
     case WM_SYSKEYUP:
     {
         const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-        if (wParam < 256)
-            io.KeysDown[wParam] = down;
+        if (wParam < kKeys && down)
+        {
+            io.KeysDown[wParam] = true;
+            keyPressedUnseen[wParam] = true;
+            keyReleaseDeferred[wParam] = false;
+        }
+        else if (wParam < kKeys)
+        {
+            Release(io.KeysDown[wParam], keyPressedUnseen[wParam], keyReleaseDeferred[wParam]);
+        }
         return io.WantCaptureKeyboard && wParam != static_cast<WPARAM>(VK_ESCAPE) ? 1 : 0;
     }
     case WM_CHAR:

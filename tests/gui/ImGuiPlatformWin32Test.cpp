@@ -112,12 +112,14 @@ TEST_F(ImGuiPlatformWin32Test, MessagesBecomeImGuiInput)
         EXPECT_TRUE(io.MouseDown[b.button]) << b.button;
         EXPECT_EQ(io.MousePos.x, 7.0f) << "a press tells where it happened";
         EXPECT_EQ(GetCapture(), window.Handle()) << "the mouse is held while a button is down";
+        backend.NewFrame();
         Send(b.up, 0, MAKELPARAM(7, 8));
         EXPECT_FALSE(io.MouseDown[b.button]) << b.button;
         EXPECT_EQ(GetCapture(), HWND(0)) << "released with the last button";
     }
     Send(WM_LBUTTONDOWN, 0, 0);
     Send(WM_RBUTTONDOWN, 0, 0);
+    backend.NewFrame();
     Send(WM_LBUTTONUP, 0, 0);
     EXPECT_EQ(GetCapture(), window.Handle()) << "still held while the right button is down";
     Send(WM_RBUTTONUP, 0, 0);
@@ -133,6 +135,7 @@ TEST_F(ImGuiPlatformWin32Test, MessagesBecomeImGuiInput)
     Send(WM_KEYDOWN, VK_TAB);
     EXPECT_TRUE(io.KeysDown[VK_TAB]);
     EXPECT_EQ(io.KeyMap[ImGuiKey_Tab], VK_TAB);
+    backend.NewFrame();
     Send(WM_KEYUP, VK_TAB);
     EXPECT_FALSE(io.KeysDown[VK_TAB]);
     Send(WM_SYSKEYDOWN, VK_F10);
@@ -143,6 +146,42 @@ TEST_F(ImGuiPlatformWin32Test, MessagesBecomeImGuiInput)
     ASSERT_EQ(io.InputQueueCharacters.Size, 2);
     EXPECT_EQ(io.InputQueueCharacters[0], 'q');
     EXPECT_EQ(io.InputQueueCharacters[1], 0x00E9);
+}
+
+TEST_F(ImGuiPlatformWin32Test, APressAndReleaseBetweenTwoFramesStillReachesImGui)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    Frame();
+    Send(WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    Send(WM_KEYDOWN, VK_BACK);
+    Send(WM_KEYUP, VK_BACK);
+    EXPECT_TRUE(io.MouseDown[0]) << "kept down until a frame has seen it";
+    EXPECT_EQ(GetCapture(), HWND(0)) << "the capture follows the real button";
+    bool clicked = false;
+    bool pressed = false;
+    Frame(
+        [&]()
+        {
+            clicked = ImGui::IsMouseClicked(0);
+            pressed = ImGui::IsKeyPressed(VK_BACK);
+        });
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(pressed);
+    bool released = false;
+    Frame([&]() { released = ImGui::IsMouseReleased(0); });
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(io.MouseDown[0]);
+    EXPECT_FALSE(io.KeysDown[VK_BACK]);
+
+    // Pressed again before the deferred release came: the button stays down.
+    Send(WM_LBUTTONDOWN, 0, 0);
+    Send(WM_LBUTTONUP, 0, 0);
+    backend.NewFrame();
+    Send(WM_LBUTTONDOWN, 0, 0);
+    backend.NewFrame();
+    EXPECT_TRUE(io.MouseDown[0]);
+    Send(WM_LBUTTONUP, 0, 0);
 }
 
 TEST_F(ImGuiPlatformWin32Test, MouseMessagesAreClaimedOnlyOverAGuiWindow)
