@@ -197,7 +197,14 @@ void ActorInspector::DrawComponents(Actor& actor)
         if (component)
             names.push_back(component->GetName());
     }
-    std::sort(names.begin(), names.end());
+    // The transform first, where the edits are, then the rest by name.
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b)
+              {
+                  const bool aFirst = a == TransformComponent::Name;
+                  const bool bFirst = b == TransformComponent::Name;
+                  return aFirst != bFirst ? aFirst : a < b;
+              });
     for (const std::string& name : names)
     {
         if (!ImGui::CollapsingHeader(name.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
