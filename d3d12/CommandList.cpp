@@ -100,6 +100,7 @@ void CommandList::Reset()
     rootSignature = nullptr;
     pipelineState = nullptr;
     computeCommandList.reset();
+    numDraws = 0;
 }
 
 void CommandList::TrackObject(Microsoft::WRL::ComPtr<ID3D12Object> object)
@@ -227,6 +228,11 @@ Microsoft::WRL::ComPtr<ID3D12Resource> CommandList::CopyBuffer(size_t bufferSize
     }
     TrackObject(d3d12Resource);
     return d3d12Resource;
+}
+
+UploadBuffer::Allocation CommandList::AllocateUploadMemory(size_t sizeInBytes, size_t alignment)
+{
+    return uploadBuffer->Allocate(sizeInBytes, alignment);
 }
 
 std::shared_ptr<VertexBuffer> CommandList::CopyVertexBuffer(size_t numVertices, size_t vertexStride,
@@ -687,6 +693,7 @@ void CommandList::Draw(uint32_t vertexCount, uint32_t instanceCount, uint32_t st
         heap->CommitStagedDescriptorsForDraw(*this);
     }
     d3d12CommandList->DrawInstanced(vertexCount, instanceCount, startVertex, startInstance);
+    ++numDraws;
 }
 
 void CommandList::DrawIndexed(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
@@ -698,6 +705,7 @@ void CommandList::DrawIndexed(uint32_t indexCount, uint32_t instanceCount, uint3
         heap->CommitStagedDescriptorsForDraw(*this);
     }
     d3d12CommandList->DrawIndexedInstanced(indexCount, instanceCount, startIndex, baseVertex, startInstance);
+    ++numDraws;
 }
 
 void CommandList::Dispatch(uint32_t numGroupsX, uint32_t numGroupsY, uint32_t numGroupsZ)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "d3d12/UploadBuffer.h"
 #include "platform/win32/WinTypes.h"
 
 #include <directx/d3d12.h>
@@ -25,7 +26,6 @@ class ShaderResourceView;
 class StructuredBuffer;
 class Texture;
 class UnorderedAccessView;
-class UploadBuffer;
 class VertexBuffer;
 
 // The recording interface of the renderer. Transitions are asked for by target state only,
@@ -88,6 +88,10 @@ public:
                                                            const void* bufferData);
     void CopyTextureSubresource(const Texture& texture, uint32_t firstSubresource, uint32_t numSubresources,
                                 const D3D12_SUBRESOURCE_DATA* subresourceData);
+    // Per-draw memory in the list's upload buffer, valid until the list has executed; for data bound by GPU
+    // address (vertex and index buffer views) without a resource of its own. Throws std::bad_alloc above a
+    // page.
+    UploadBuffer::Allocation AllocateUploadMemory(size_t sizeInBytes, size_t alignment);
 
     // Throws "File not found." for a missing file; later loads of one file reuse its upload.
     std::shared_ptr<Texture> LoadTextureFromFile(const std::wstring& fileName, bool sRGB = false);
@@ -159,6 +163,9 @@ public:
                      int32_t baseVertex = 0, uint32_t startInstance = 0);
     void Dispatch(uint32_t numGroupsX, uint32_t numGroupsY = 1, uint32_t numGroupsZ = 1);
 
+    // Draws (indexed or not) recorded since the list was created or reset.
+    uint32_t GetNumDraws() const { return numDraws; }
+
     // Reuse counters for the recycling checks: upload pages and shader-visible heaps made so far.
     size_t GetNumUploadPages() const;
     size_t GetNumDescriptorHeaps() const;
@@ -192,4 +199,5 @@ private:
     ID3D12DescriptorHeap* descriptorHeaps[D3D12_DESCRIPTOR_HEAP_TYPE_NUM_TYPES] = {};
     std::unique_ptr<GenerateMipsPSO> generateMipsPSO;
     std::vector<Microsoft::WRL::ComPtr<ID3D12Object>> trackedObjects;
+    uint32_t numDraws = 0;
 };

@@ -15,6 +15,7 @@
 #include "events/ActorEvents.h"
 #include "events/IEventManager.h"
 #include "events/WindowEvents.h"
+#include "gui/GUI.h"
 #include "logic/BaseEngineLogic.h"
 #include "logic/IEngineView.h"
 #include "platform/cpu/Cpuid.h"
@@ -24,6 +25,7 @@
 #include "render/RenderContext.h"
 #include "render/ScreenElementScene.h"
 #include "view/HumanView.h"
+#include "view/IGuiLayer.h"
 
 #include <exception>
 #include <string>
@@ -54,6 +56,7 @@ Engine::~Engine()
         events->RemoveListener(MakeDelegate(this, &Engine::OnUpdate), EvtData_Update_Tick::kEventType);
     }
     logic.reset();
+    GuiLayerSlot::SetCreator(nullptr);
     RenderContext::SetCameraProvider(nullptr);
     RenderContext::SetSceneProvider(nullptr);
     RenderContext::SetRenderer({});
@@ -177,6 +180,17 @@ void Engine::InstallRenderContext()
         {
             const std::shared_ptr<HumanView> view = GetFirstHumanView();
             return view ? view->GetCameraNode() : nullptr;
+        });
+    // The views' GUI draws with this renderer's device into its render target, on its window.
+    const std::weak_ptr<D3DRenderer12> weakRenderer = std::dynamic_pointer_cast<D3DRenderer12>(renderer);
+    GuiLayerSlot::SetCreator(
+        [weakRenderer]() -> std::shared_ptr<IGuiLayer>
+        {
+            const std::shared_ptr<D3DRenderer12> renderer = weakRenderer.lock();
+            if (!renderer || !renderer->GetWindow() || !renderer->GetRenderTarget())
+                return nullptr;
+            return MakeGUI(renderer->GetDevice().get(), renderer->GetWindow()->GetHwnd(),
+                           *renderer->GetRenderTarget());
         });
 }
 

@@ -53,6 +53,18 @@ bool IsDrawnInstance(const std::shared_ptr<SceneNode>& node, const MeshManager& 
     const auto mesh = std::dynamic_pointer_cast<MeshNode>(node);
     return mesh && mesh->IsInstanced() && meshManager.HasGroup(mesh);
 }
+
+FrameStats CountFrame(MeshManager& meshManager, const LightManager& lightManager, uint32_t drawCalls)
+{
+    FrameStats stats;
+    stats.drawCalls = drawCalls;
+    for (const auto& [group, visible] : meshManager.GetVisibleInstances())
+        stats.visibleInstances += static_cast<uint32_t>(visible.size());
+    stats.lights =
+        static_cast<uint32_t>(lightManager.GetDirectionalLights().size() +
+                              lightManager.GetPointLights().size() + lightManager.GetSpotLights().size());
+    return stats;
+}
 } // namespace
 
 ScreenElementScene::ScreenElementScene(std::shared_ptr<D3DRenderer12> sceneRenderer)
@@ -178,6 +190,7 @@ int32_t ScreenElementScene::OnRender(const GameTimerDelta& timer, std::shared_pt
     GetMeshManager()->UploadPendingGroups(list);
     FrameSteps::CullInstances(*GetMeshManager(), camera->GetFrustum());
     GetLightManager()->UpdateLights(view);
+    const uint32_t drawsBefore = list.GetNumDraws();
 
     const bool shadowed = RenderShadowPass(list, timer);
     // A shadow copy left from a camera that is gone is not shown.
@@ -206,6 +219,7 @@ int32_t ScreenElementScene::OnRender(const GameTimerDelta& timer, std::shared_pt
     list.SetRenderTarget(renderTarget);
     group->Accept(visitor);
     litInstancedEffect->DrawInstances(list, timer);
+    frameStats = CountFrame(*GetMeshManager(), *GetLightManager(), list.GetNumDraws() - drawsBefore);
 
     TransferToBackBuffer(list, true);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "d3d12/RenderTarget.h"
 #include "events/EventData.h"
+#include "render/FrameStats.h"
 #include "render/IScreenElement.h"
 #include "render/Scene.h"
 
@@ -40,6 +41,8 @@ public:
     void OnModifiedSceneComponent(IEventDataPtr event);
 
     const RenderTarget& GetRenderTarget() const { return renderTarget; }
+    // The counts of the latest frame drawn with a camera.
+    const FrameStats& GetFrameStats() const { return frameStats; }
     // The R32_FLOAT copy of the shadow map the lit effects read; empty before the first shadow pass.
     const std::shared_ptr<Texture>& GetShadowCopyTexture() const { return shadowCopyTexture; }
 
@@ -69,4 +72,5 @@ private:
     std::shared_ptr<Texture> shadowCopyTexture;
     D3D12_VIEWPORT viewport;
     D3D12_RECT scissorRect{0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
+    FrameStats frameStats;
 };

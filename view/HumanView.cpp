@@ -2,6 +2,7 @@
 
 #include "actors/Actor.h"
 #include "actors/IEngineLogic.h"
+#include "app/Application.h"
 #include "d3d12/IRenderer.h"
 #include "events/IEventManager.h"
 #include "events/ProcessManager.h"
@@ -10,8 +11,11 @@
 #include "platform/win32/MessageQueue.h"
 #include "render/IScreenElement.h"
 #include "render/Scene.h"
+#include "render/ScreenElementScene.h"
 #include "render/components/CameraComponent.h"
 #include "scene/BasicCameraNode.h"
+#include "view/ActorMenuUI.h"
+#include "view/IGuiLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +66,21 @@ HumanView::HumanView(std::shared_ptr<IRenderer> renderer, std::shared_ptr<IScree
     : renderer(std::move(renderer)), processManager(std::make_unique<ProcessManager>()),
       sceneElement(std::move(sceneElement)), scene(std::move(scene))
 {
+    const Application* application = Application::Get();
+    debugUI = application && application->GetOptions().DebugUI;
+    if (debugUI)
+    {
+        gui = GuiLayerSlot::Create();
+        const std::weak_ptr<ScreenElementScene> sceneStats =
+            std::dynamic_pointer_cast<ScreenElementScene>(this->sceneElement);
+        actorMenu = std::make_shared<ActorMenuUI>(processManager.get(), gui,
+                                                  [sceneStats]()
+                                                  {
+                                                      const auto frame = sceneStats.lock();
+                                                      return frame ? frame->GetFrameStats() : FrameStats{};
+                                                  });
+        PushElement(actorMenu);
+    }
     if (IEventManager* events = IEventManager::Get())
     {
         events->AddListener(MakeDelegate(this, &HumanView::OnNewSceneComponent),
@@ -119,6 +138,8 @@ void HumanView::OnRender(const GameTimerDelta& delta, std::shared_ptr<CommandLis
     const double sinceLastDraw = static_cast<double>(currentTick) - static_cast<double>(lastDraw);
     if (!runFullSpeed && !(sinceLastDraw > kMinimumDrawInterval))
         return;
+    if (gui)
+        gui->NewFrame();
     if (renderer && !renderer->PreRender(commandList))
         return;
 
@@ -133,6 +154,8 @@ void HumanView::OnRender(const GameTimerDelta& delta, std::shared_ptr<CommandLis
             element->OnRender(delta, commandList);
     }
     RenderText();
+    if (gui && renderer && renderer->GetRenderTarget())
+        gui->Render(commandList, *renderer->GetRenderTarget());
 
     lastDraw = currentTick;
     if (renderer)

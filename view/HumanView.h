@@ -10,7 +10,9 @@
 #include <vector>
 
 class Actor;
+class ActorMenuUI;
 class CameraNode;
+class IGuiLayer;
 class IRenderer;
 class IScreenElement;
 class ProcessManager;
@@ -27,6 +29,8 @@ public:
 
     // sceneElement and scene are one object in the program (a ScreenElementScene); the view draws the first
     // and adds scene nodes to the second. The scene element joins the element list with the first world.
+    // With the application's DebugUI on, the view gets the GUI the installed creator makes (GuiLayerSlot) and
+    // the actor menu, first in its element list; with it off there is neither.
     HumanView(std::shared_ptr<IRenderer> renderer, std::shared_ptr<IScreenElement> sceneElement,
               std::shared_ptr<Scene> scene);
     template <class SceneElement>
@@ -73,6 +77,9 @@ public:
     const std::vector<std::shared_ptr<IScreenElement>>& GetScreenElements() const { return screenElements; }
     const std::shared_ptr<IScreenElement>& GetSceneElement() const { return sceneElement; }
     std::shared_ptr<Actor> GetActor() const { return actor.lock(); }
+    bool HasDebugUI() const { return debugUI; }
+    const std::shared_ptr<ActorMenuUI>& GetActorMenu() const { return actorMenu; }
+    const std::shared_ptr<IGuiLayer>& GetGui() const { return gui; }
 
     // Listeners of EvtData_New_Scene_Component and EvtData_Destroy_Scene_Component.
     void OnNewSceneComponent(IEventDataPtr event);
@@ -93,4 +100,7 @@ private:
     std::shared_ptr<IScreenElement> sceneElement;
     std::shared_ptr<Scene> scene;
     std::weak_ptr<CameraNode> cameraNode;
+    bool debugUI = false;
+    std::shared_ptr<ActorMenuUI> actorMenu;
+    std::shared_ptr<IGuiLayer> gui;
 };

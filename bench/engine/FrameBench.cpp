@@ -2,8 +2,10 @@
 // start-up with and without the model caches. Prints one table. Measurements only: nothing here passes or
 // fails on a time.
 //
-//   build/bench/bench_engine [--frames N] [--starts K] [--run-folder DIR] [--keep]
+//   build/bench/bench_engine [--frames N] [--starts K] [--run-folder DIR] [--keep] [--debug-ui on|off]
 //
+// --debug-ui sets DebugUI in the copied settings file: the debug GUI's cost per frame is the difference between
+// a run with it on and one with it off. Without the option the settings file decides.
 // Each run is a process of its own (this program again, in a copy of the run folder), so a start-up finds
 // nothing of the one before in memory. K rounds of two start-ups: with every ".assbin" removed (cold), which
 // writes them, then with them (warm); the last warm one goes on to the frame loop. Start-up times are the
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -35,7 +38,8 @@ namespace
 constexpr const char* kUsage = "usage: bench_engine [--frames N] [--run-folder DIR] [--keep]\n"
                                "  --frames N        frames measured after the start-up (default 300)\n"
                                "  --run-folder DIR  the run folder to copy (default: the build's)\n"
-                               "  --keep            keep the copied run folder and say where it is\n";
+                               "  --keep            keep the copied run folder and say where it is\n"
+                               "  --debug-ui on|off the debug GUI on or off (default: the settings file)\n";
 
 // Inside a run's process: the run itself, in the current folder.
 constexpr const char* kRunHereOption = "--run-here";
@@ -47,6 +51,8 @@ struct Arguments
     fs::path runFolder = SKYVALE_RUN_FOLDER;
     bool keep = false;
     bool runHere = false;
+    // "1" or "0" for DebugUI in the copied settings file; empty keeps the file's.
+    std::string debugUI;
 };
 
 bool ParseArguments(int argc, char** argv, Arguments& arguments)
@@ -75,11 +81,36 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             arguments.runFolder = argv[++i];
         else if (option == "--keep")
             arguments.keep = true;
+        else if (option == "--debug-ui" && hasValue)
+        {
+            const std::string value = argv[++i];
+            if (value != "on" && value != "off")
+                return false;
+            arguments.debugUI = value == "on" ? "1" : "0";
+        }
         else if (option == kRunHereOption)
             arguments.runHere = true;
         else
             return false;
     }
+    return true;
+}
+
+// Rewrites the DebugUI element of the settings file in folder; false when the file has none.
+bool SetDebugUI(const fs::path& folder, const std::string& value)
+{
+    const fs::path file = folder / "application_options.xml";
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string settings = text.str();
+    const size_t open = settings.find("<DebugUI>");
+    const size_t close = settings.find("</DebugUI>");
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    const size_t start = open + std::string("<DebugUI>").size();
+    settings.replace(start, close - start, value);
+    std::ofstream(file) << settings;
     return true;
 }
 
@@ -243,10 +274,10 @@ void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureS
     std::printf(
         "bench_engine: the demo world (main_menu.xml) as the program runs it, headless %sx%s, on %s;\n"
         "%s frames after the start-up (frame times from steady_clock, CPU from the thread clock);\n"
-        "machine load (1-minute average) %s before, %s after, on %u cores\n\n",
+        "machine load (1-minute average) %s before, %s after, on %u cores; debug GUI (DebugUI) %s\n\n",
         Number(warm.Get("width"), 0).c_str(), Number(warm.Get("height"), 0).c_str(),
         warm.GetText("adapter").c_str(), Number(warm.Get("frames"), 0).c_str(), loadBefore.c_str(),
-        loadAfter.c_str(), std::thread::hardware_concurrency());
+        loadAfter.c_str(), std::thread::hardware_concurrency(), warm.Get("debug_ui") == 1.0 ? "on" : "off");
 
     std::printf("%-48s %11s %11s %11s\n", "frame loop", "", "median", "p95");
     PrintRow("frames per second (frames / loop wall time)", {Number(warm.Get("fps"), 2), "", ""});
@@ -398,6 +429,12 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "bench_engine: cannot copy %s to %s: %s\n", arguments.runFolder.c_str(),
                      copy.c_str(), error.message().c_str());
+        return 1;
+    }
+    if (!arguments.debugUI.empty() && !SetDebugUI(copy, arguments.debugUI))
+    {
+        std::fprintf(stderr, "bench_engine: %s has no DebugUI setting to change\n",
+                     (copy / "application_options.xml").c_str());
         return 1;
     }
     const std::string loadBefore = LoadAverage();

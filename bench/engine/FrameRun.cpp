@@ -204,6 +204,7 @@ bool FrameRun::Run()
             if (const auto adapter = device.GetAdapter())
                 figures.SetText("adapter", NarrowFromWide(adapter->description.Description));
             figures.Set("width", renderer->GetWidth());
+            figures.Set("debug_ui", options.DebugUI ? 1.0 : 0.0);
             figures.Set("height", renderer->GetHeight());
             figures.Set("startup.engine_ms", (FrameProbe::WallNow() - start) / kNanosecondsPerMillisecond);
 

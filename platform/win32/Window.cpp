@@ -1,5 +1,6 @@
 #include "platform/win32/Window.h"
 
+#include "platform/win32/Cursor.h"
 #include "platform/win32/Mouse.h"
 #include "platform/win32/SdlVideo.h"
 #include "platform/win32/WideText.h"
@@ -27,7 +28,6 @@ ATOM g_nextAtom = 0xC000;
 HWND g_focus = 0;
 std::optional<SDL_DisplayMode> g_fullScreenMode;
 DPI_AWARENESS_CONTEXT g_dpiAwareness = nullptr;
-HICON__ g_arrowCursor{};
 
 // The frame Win32 draws around an overlapped window at 96 DPI.
 constexpr int kFrameBorder = 8;
@@ -99,7 +99,7 @@ HICON LoadIconW(HINSTANCE, LPCWSTR name)
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name)
 {
-    return (instance == nullptr && name == IDC_ARROW) ? &g_arrowCursor : nullptr;
+    return instance == nullptr ? LoadSystemCursor(name) : nullptr;
 }
 
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,

@@ -1,0 +1,250 @@
+#include "view/ActorInspector.h"
+
+#include "actors/Actor.h"
+#include "actors/TransformComponent.h"
+#include "math/Matrix.h"
+#include "math/Quaternion.h"
+#include "render/FrameStats.h"
+#include "render/components/CameraComponent.h"
+#include "render/components/LightComponent.h"
+#include "render/components/MeshComponent.h"
+#include "render/components/ShadowCameraComponent.h"
+#include "scene/LightNode.h"
+#include "scene/MeshNode.h"
+#include "view/FrameTimeHistory.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <numbers>
+
+namespace
+{
+constexpr float kDegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
+constexpr float kPositionSpeed = 0.05f;
+constexpr float kAngleSpeed = 0.5f;
+constexpr float kListHeight = 110.0f;
+
+std::string Lowered(const std::string& text)
+{
+    std::string lowered = text;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lowered;
+}
+
+const char* LightTypeName(LightType type)
+{
+    switch (type)
+    {
+    case LightType::Directional:
+        return "directional";
+    case LightType::Point:
+        return "point";
+    case LightType::Spot:
+        return "spot";
+    }
+    return "unknown";
+}
+
+// Whether the first mesh node of the tree draws through instancing; nullptr when the tree has none.
+const MeshNode* FirstMeshNode(const std::shared_ptr<SceneNode>& node)
+{
+    if (!node)
+        return nullptr;
+    if (const auto* mesh = dynamic_cast<const MeshNode*>(node.get()))
+        return mesh;
+    for (const auto& child : node->GetChildren())
+    {
+        if (const MeshNode* mesh = FirstMeshNode(child))
+            return mesh;
+    }
+    return nullptr;
+}
+
+void DrawTransform(Actor& actor, TransformComponent& transform)
+{
+    Vec3 position = transform.GetPosition();
+    if (ImGui::DragFloat3("Position", &position.x, kPositionSpeed))
+        SetActorPosition(actor, position);
+    Vec3 angles = GetActorYawPitchRoll(actor);
+    if (ImGui::DragFloat3("Yaw/pitch/roll", &angles.x, kAngleSpeed))
+        SetActorYawPitchRoll(actor, angles);
+    const Vec3 scale = transform.GetScale();
+    ImGui::Text("Scale %.3f %.3f %.3f", scale.x, scale.y, scale.z);
+}
+
+void DrawCamera(const CameraComponent& camera)
+{
+    ImGui::Text("Field of view %.2f deg", camera.GetFov() * kDegreesPerRadian);
+    ImGui::Text("Near %.3f far %.1f", camera.GetNear(), camera.GetFar());
+}
+
+void DrawLight(const LightComponent& light)
+{
+    if (!light.GetLightNode())
+        return;
+    const LightParameters& parameters = light.GetLightNode()->GetLightParameters();
+    ImGui::Text("Type %s", LightTypeName(parameters.lightType));
+    ImGui::Text("Strength %.2f %.2f %.2f", parameters.strength.x, parameters.strength.y,
+                parameters.strength.z);
+    ImGui::Text("Attenuation %.3f %.3f %.3f", parameters.attenuationConst, parameters.attenuationLinear,
+                parameters.attenuationExp);
+    ImGui::Text("Range %.2f spot %.2f", parameters.range, parameters.spot);
+}
+
+void DrawShadowCamera(const ShadowCameraComponent& shadowCamera)
+{
+    const ShadowCameraParameters& parameters = shadowCamera.GetParameters();
+    ImGui::Text("Map %d x %d", parameters.width, parameters.height);
+    ImGui::Text("Depth bias %d", parameters.depthBias);
+    ImGui::Text("Clamp %.3f slope %.3f", parameters.depthBiasClamp, parameters.slopeScaledDepthBias);
+}
+
+void DrawMesh(const MeshComponent& mesh)
+{
+    ImGui::TextWrapped("%s", mesh.GetMeshPath().c_str());
+    const MeshNode* node = FirstMeshNode(mesh.GetMeshNode());
+    ImGui::Text("Instanced %s", node ? (node->IsInstanced() ? "yes" : "no") : "(no mesh)");
+}
+} // namespace
+
+bool SetActorPosition(Actor& actor, const Vec3& position)
+{
+    const auto transform = LockComponent<TransformComponent>(actor);
+    if (!transform)
+        return false;
+    transform->SetPosition(position);
+    return true;
+}
+
+bool SetActorYawPitchRoll(Actor& actor, const Vec3& degrees)
+{
+    const auto transform = LockComponent<TransformComponent>(actor);
+    if (!transform)
+        return false;
+    // The component builds its matrix as rotation then translation; the scale is kept apart from it.
+    const Quat rotation = QuaternionRotationRollPitchYaw(
+        degrees.y / kDegreesPerRadian, degrees.x / kDegreesPerRadian, degrees.z / kDegreesPerRadian);
+    transform->SetTransform(MatrixRotationQuaternion(rotation) * MatrixTranslation(transform->GetPosition()));
+    return true;
+}
+
+Vec3 GetActorYawPitchRoll(const Actor& actor)
+{
+    const auto transform = LockComponent<TransformComponent>(actor);
+    if (!transform)
+        return {0.0f, 0.0f, 0.0f};
+    const Vec3 radians = transform->GetYawPitchRoll();
+    return {radians.x * kDegreesPerRadian, radians.y * kDegreesPerRadian, radians.z * kDegreesPerRadian};
+}
+
+std::vector<std::shared_ptr<Actor>>
+ListActors(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors, const std::string& filter)
+{
+    const std::string wanted = Lowered(filter);
+    std::vector<std::shared_ptr<Actor>> listed;
+    for (const auto& [id, actor] : actors)
+    {
+        if (actor && Lowered(actor->GetName()).find(wanted) != std::string::npos)
+            listed.push_back(actor);
+    }
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& a, const auto& b) { return a->GetId() < b->GetId(); });
+    return listed;
+}
+
+ActorId ActorInspector::DrawActorsWindow(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors,
+                                         ActorId selected)
+{
+    ImGui::SetNextWindowPos(ImVec2(kActorsX, kActorsY), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(kActorsWidth, kActorsHeight), ImGuiCond_FirstUseEver);
+    if (!ImGui::Begin("Actors"))
+    {
+        ImGui::End();
+        return selected;
+    }
+    ImGui::InputText("Filter", filter, sizeof(filter));
+    if (ImGui::BeginChild("ActorList", ImVec2(0.0f, kListHeight), true))
+    {
+        for (const std::shared_ptr<Actor>& actor : ListActors(actors, filter))
+        {
+            const std::string label = std::to_string(actor->GetId()) + " " + actor->GetName();
+            if (ImGui::Selectable(label.c_str(), actor->GetId() == selected))
+                selected = actor->GetId();
+        }
+    }
+    ImGui::EndChild();
+
+    const auto found = actors.find(selected);
+    if (found != actors.end() && found->second)
+    {
+        Actor& actor = *found->second;
+        ImGui::Text("%u %s", static_cast<unsigned>(actor.GetId()), actor.GetName().c_str());
+        ImGui::TextDisabled("%s", actor.GetType().c_str());
+        DrawComponents(actor);
+    }
+    ImGui::End();
+    return selected;
+}
+
+void ActorInspector::DrawComponents(Actor& actor)
+{
+    std::vector<std::string> names;
+    for (const auto& [id, component] : actor.GetComponentsMap())
+    {
+        if (component)
+            names.push_back(component->GetName());
+    }
+    // The transform first, where the edits are, then the rest by name.
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b)
+              {
+                  const bool aFirst = a == TransformComponent::kName;
+                  const bool bFirst = b == TransformComponent::kName;
+                  return aFirst != bFirst ? aFirst : a < b;
+              });
+    for (const std::string& name : names)
+    {
+        if (!ImGui::CollapsingHeader(name.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
+            continue;
+        if (const auto transform = LockComponent<TransformComponent>(actor);
+            transform && name == TransformComponent::kName)
+            DrawTransform(actor, *transform);
+        else if (const auto camera = LockComponent<CameraComponent>(actor);
+                 camera && name == CameraComponent::kName)
+            DrawCamera(*camera);
+        else if (const auto light = LockComponent<LightComponent>(actor);
+                 light && name == LightComponent::kName)
+            DrawLight(*light);
+        else if (const auto shadow = LockComponent<ShadowCameraComponent>(actor);
+                 shadow && name == ShadowCameraComponent::kName)
+            DrawShadowCamera(*shadow);
+        else if (const auto mesh = LockComponent<MeshComponent>(actor); mesh && name == MeshComponent::kName)
+            DrawMesh(*mesh);
+    }
+}
+
+void ActorInspector::DrawStatsWindow(const FrameTimeHistory& history, const FrameStats& stats)
+{
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x - kStatsWidth, 0.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(kStatsWidth, kStatsHeight), ImGuiCond_FirstUseEver);
+    if (!ImGui::Begin("Frame"))
+    {
+        ImGui::End();
+        return;
+    }
+    const std::vector<float> milliseconds = history.GetMilliseconds();
+    const float latest = milliseconds.empty() ? 0.0f : milliseconds.back();
+    ImGui::Text("%.1f ms  %.1f fps", latest, history.GetFramesPerSecond());
+    const float highest =
+        milliseconds.empty() ? 1.0f : *std::max_element(milliseconds.begin(), milliseconds.end());
+    ImGui::PlotLines("##frametimes", milliseconds.data(), static_cast<int>(milliseconds.size()), 0, nullptr,
+                     0.0f, highest * 1.1f, ImVec2(0.0f, 40.0f));
+    ImGui::Text("Draw calls %u", stats.drawCalls);
+    ImGui::Text("Visible instances %u", stats.visibleInstances);
+    ImGui::Text("Lights %u", stats.lights);
+    ImGui::End();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "events/Types.h"
+#include "math/Vector.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class Actor;
+class FrameTimeHistory;
+struct FrameStats;
+
+// Writes the position through the actor's TransformComponent, so its scene node follows on the next update.
+// False, with nothing changed, for an actor without a transform.
+bool SetActorPosition(Actor& actor, const Vec3& position);
+// (yaw, pitch, roll) in degrees through the actor's TransformComponent; the position stays. False without a
+// transform.
+bool SetActorYawPitchRoll(Actor& actor, const Vec3& degrees);
+// (yaw, pitch, roll) in degrees as the transform holds them; zeros without a transform.
+Vec3 GetActorYawPitchRoll(const Actor& actor);
+// The actors whose name contains filter (ignoring case; every actor for an empty filter), by ascending id.
+std::vector<std::shared_ptr<Actor>>
+ListActors(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors, const std::string& filter);
+
+// The debug windows of the actor menu: the logic's actors with a name filter and the selected actor's
+// components (transform editable), and the frame statistics. Draws into the current ImGui frame.
+class ActorInspector
+{
+public:
+    // Places of the two windows in the frame, clear of the planet in the middle of the demo's picture.
+    static constexpr float kActorsX = 0.0f;
+    static constexpr float kActorsY = 0.0f;
+    static constexpr float kActorsWidth = 188.0f;
+    static constexpr float kActorsHeight = 372.0f;
+    static constexpr float kStatsWidth = 236.0f;
+    static constexpr float kStatsHeight = 150.0f;
+
+    // Returns the selection after this frame's clicks: selected, or the actor clicked in the list.
+    ActorId DrawActorsWindow(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors,
+                             ActorId selected);
+    void DrawStatsWindow(const FrameTimeHistory& history, const FrameStats& stats);
+
+private:
+    void DrawComponents(Actor& actor);
+
+    char filter[64] = {};
+};

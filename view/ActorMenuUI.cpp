@@ -1,0 +1,60 @@
+#include "view/ActorMenuUI.h"
+
+#include "actors/Actor.h"
+#include "actors/IEngineLogic.h"
+#include "actors/TransformComponent.h"
+#include "logic/BaseEngineLogic.h"
+#include "view/IGuiLayer.h"
+
+#include <imgui.h>
+
+#include <utility>
+
+ActorMenuUI::ActorMenuUI(ProcessManager* processManager, std::shared_ptr<IGuiLayer> gui,
+                         FrameStatsSource statsSource)
+    : processManager(processManager), gui(std::move(gui)), statsSource(std::move(statsSource))
+{
+    SelectActor(0);
+}
+
+void ActorMenuUI::SelectActor(ActorId id)
+{
+    selectedActorId = id;
+    hasTransform = false;
+    transform = Mat4::Identity();
+    actorName.clear();
+    if (id == 0)
+        return;
+    const auto logic = IEngineLogic::GetCurrent();
+    const std::shared_ptr<Actor> actor = logic ? logic->GetActor(id).lock() : nullptr;
+    if (!actor)
+        return;
+    actorName = actor->GetName();
+    if (const auto component = LockComponent<TransformComponent>(actor))
+    {
+        transform = component->GetTransform();
+        hasTransform = true;
+    }
+}
+
+int32_t ActorMenuUI::OnRender(const GameTimerDelta& delta, std::shared_ptr<CommandList>)
+{
+    frameTimes.Add(delta.total, delta.delta);
+    // Windows go into the GUI's frame, which the view starts before the elements draw.
+    if (!gui || !ImGui::GetCurrentContext())
+        return 0;
+    const auto logic = std::dynamic_pointer_cast<BaseEngineLogic>(IEngineLogic::GetCurrent());
+    if (logic)
+    {
+        const ActorId shown = inspector.DrawActorsWindow(logic->GetActors(), selectedActorId);
+        // The record follows the selection and the edits made to it this frame.
+        SelectActor(shown);
+    }
+    inspector.DrawStatsWindow(frameTimes, statsSource ? statsSource() : FrameStats{});
+    return 0;
+}
+
+LRESULT ActorMenuUI::MsgProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    return gui && gui->MsgProc(window, message, wParam, lParam) != 0 ? 1 : 0;
+}
