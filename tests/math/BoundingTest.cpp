@@ -5,7 +5,7 @@
 #include "math/Bounding.h"
 #include "math/FrustumCuller.h"
 #include "math/MathUtil.h"
-#include "tests/math/MathTestUtil.h"
+#include "tests/math/MathTestSupport.h"
 
 namespace
 {

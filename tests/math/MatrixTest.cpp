@@ -5,7 +5,7 @@
 
 #include "math/MathUtil.h"
 #include "math/Matrix.h"
-#include "tests/math/MathTestUtil.h"
+#include "tests/math/MathTestSupport.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "math/MathUtil.h"
 #include "math/Vector.h"
-#include "tests/math/MathTestUtil.h"
+#include "tests/math/MathTestSupport.h"
 
 namespace
 {

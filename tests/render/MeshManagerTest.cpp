@@ -1,7 +1,7 @@
 #include "render/InstanceRecords.h"
 #include "render/MeshManager.h"
 #include "scene/MeshNode.h"
-#include "tests/render/RecordTestUtil.h"
+#include "tests/render/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 

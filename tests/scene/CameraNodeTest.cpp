@@ -6,7 +6,7 @@
 
 #include "math/MathUtil.h"
 #include "scene/BasicCameraNode.h"
-#include "tests/scene/SceneTestUtil.h"
+#include "tests/scene/SceneTestSupport.h"
 
 namespace
 {

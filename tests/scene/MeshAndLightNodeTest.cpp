@@ -5,7 +5,7 @@
 #include "math/MathUtil.h"
 #include "scene/LightNode.h"
 #include "scene/MeshNode.h"
-#include "tests/scene/SceneTestUtil.h"
+#include "tests/scene/SceneTestSupport.h"
 
 namespace
 {

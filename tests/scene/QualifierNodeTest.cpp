@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/QualifierNode.h"
-#include "tests/scene/SceneTestUtil.h"
+#include "tests/scene/SceneTestSupport.h"
 
 namespace
 {

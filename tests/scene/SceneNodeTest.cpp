@@ -7,7 +7,7 @@
 #include "math/MathUtil.h"
 #include "scene/IVisitor.h"
 #include "scene/SceneNode.h"
-#include "tests/scene/SceneTestUtil.h"
+#include "tests/scene/SceneTestSupport.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "math/MathUtil.h"
 #include "scene/LightNode.h"
 #include "scene/ShadowCameraNode.h"
-#include "tests/scene/SceneTestUtil.h"
+#include "tests/scene/SceneTestSupport.h"
 
 namespace
 {
