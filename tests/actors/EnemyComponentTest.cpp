@@ -4,7 +4,7 @@
 
 #include "ActorTestSupport.h"
 #include "FakeEngineLogic.h"
-#include "MathExpectations.h"
+#include "tests/math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "ActorTestSupport.h"
 #include "FakeEngineLogic.h"
-#include "MathExpectations.h"
+#include "tests/math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "actors/TransformComponent.h"
 
 #include "ActorTestSupport.h"
-#include "MathExpectations.h"
+#include "tests/math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -23,14 +23,14 @@ inline void ExpectVec4Near(const Vec4& actual, const Vec4& expected, float toler
     EXPECT_NEAR(actual.w, expected.w, tolerance);
 }
 
-inline void ExpectMatNear(const Mat4& actual, const Mat4& expected, float tolerance = kTolerance)
+inline void ExpectMatrixNear(const Mat4& actual, const Mat4& expected, float tolerance = kTolerance)
 {
     for (int row = 0; row < 4; ++row)
     {
         for (int col = 0; col < 4; ++col)
         {
             EXPECT_NEAR(actual(row, col), expected(row, col), tolerance)
-                << "at (" << row << ", " << col << ")";
+                << "element (" << row << ", " << col << ")";
         }
     }
 }

@@ -63,8 +63,8 @@ TEST(Matrix, MultiplyMatchesTheReferenceProduct)
 {
     const Mat4 a = Dense();
     const Mat4 b = MatrixRotationRollPitchYaw(0.3f, -1.1f, 2.0f) * MatrixTranslation(4, -2, 9);
-    ExpectMatNear(a * b, ReferenceProduct(a, b));
-    ExpectMatNear(b * a, ReferenceProduct(b, a));
+    ExpectMatrixNear(a * b, ReferenceProduct(a, b));
+    ExpectMatrixNear(b * a, ReferenceProduct(b, a));
     EXPECT_EQ(a * Mat4::Identity(), a);
     EXPECT_EQ(Mat4::Identity() * a, a);
 }
@@ -125,7 +125,7 @@ TEST(Matrix, RollPitchYawIsRollThenPitchThenYaw)
     {
         SCOPED_TRACE(testing::Message() << a[0] << ", " << a[1] << ", " << a[2]);
         const Mat4 expected = MatrixRotationZ(a[2]) * MatrixRotationX(a[0]) * MatrixRotationY(a[1]);
-        ExpectMatNear(MatrixRotationRollPitchYaw(a[0], a[1], a[2]), expected);
+        ExpectMatrixNear(MatrixRotationRollPitchYaw(a[0], a[1], a[2]), expected);
     }
 }
 
@@ -144,10 +144,10 @@ TEST(Matrix, RollPitchYawAnglesCanBeReadBackFromTheMatrix)
 TEST(Matrix, RotationAxisNormalisesItsAxis)
 {
     const float angle = 0.8f;
-    ExpectMatNear(MatrixRotationAxis({3, 0, 0}, angle), MatrixRotationX(angle));
-    ExpectMatNear(MatrixRotationAxis({0, 0.25f, 0}, angle), MatrixRotationY(angle));
-    ExpectMatNear(MatrixRotationAxis({0, 0, -2}, angle), MatrixRotationZ(-angle));
-    ExpectMatNear(MatrixRotationAxis({0, 0, 0}, angle), Mat4::Identity());
+    ExpectMatrixNear(MatrixRotationAxis({3, 0, 0}, angle), MatrixRotationX(angle));
+    ExpectMatrixNear(MatrixRotationAxis({0, 0.25f, 0}, angle), MatrixRotationY(angle));
+    ExpectMatrixNear(MatrixRotationAxis({0, 0, -2}, angle), MatrixRotationZ(-angle));
+    ExpectMatrixNear(MatrixRotationAxis({0, 0, 0}, angle), Mat4::Identity());
     // A turn of 120° about the diagonal cycles the axes.
     ExpectRotationRows(MatrixRotationAxis({1, 1, 1}, 2.0f * kPi / 3.0f), {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
 }
@@ -218,8 +218,8 @@ TEST(Matrix, InverseUndoesTheMatrix)
         float det = 0.0f;
         const Mat4 inverse = Inverse(c.m, &det);
         EXPECT_NEAR(det, Determinant(c.m), std::fabs(Determinant(c.m)) * 1e-5f);
-        ExpectMatNear(c.m * inverse, Mat4::Identity(), 1e-4f);
-        ExpectMatNear(inverse * c.m, Mat4::Identity(), 1e-4f);
+        ExpectMatrixNear(c.m * inverse, Mat4::Identity(), 1e-4f);
+        ExpectMatrixNear(inverse * c.m, Mat4::Identity(), 1e-4f);
     }
     // Without the out-parameter the result is the same.
     EXPECT_EQ(Inverse(Dense()), Inverse(Dense(), nullptr));
@@ -227,7 +227,7 @@ TEST(Matrix, InverseUndoesTheMatrix)
 
 TEST(Matrix, InverseOfTranslationNegatesIt)
 {
-    ExpectMatNear(Inverse(MatrixTranslation(11, 2, 3)), MatrixTranslation(-11, -2, -3));
+    ExpectMatrixNear(Inverse(MatrixTranslation(11, 2, 3)), MatrixTranslation(-11, -2, -3));
 }
 
 TEST(Matrix, SingularMatrixReportsZeroDeterminantAndGivesIdentity)
@@ -282,7 +282,7 @@ TEST(Matrix, PerspectiveTerms)
         const float range = c.farZ / (c.farZ - c.nearZ);
         const Mat4 expected = MatFromRows({yScale / c.aspect, 0, 0, 0}, {0, yScale, 0, 0}, {0, 0, range, 1},
                                           {0, 0, -range * c.nearZ, 0});
-        ExpectMatNear(p, expected, 1e-4f);
+        ExpectMatrixNear(p, expected, 1e-4f);
         // Depth runs from 0 at the near plane to 1 at the far plane.
         EXPECT_NEAR(TransformCoord({0, 0, c.nearZ}, p).z, 0.0f, 1e-5f);
         EXPECT_NEAR(TransformCoord({0, 0, c.farZ}, p).z, 1.0f, 1e-5f);
@@ -355,7 +355,7 @@ TEST(Matrix, LookAtIsTheInverseOfTheCameraPlacement)
         ExpectVec3Near(TransformCoord(c.focus, view), {0, 0, distance}, 1e-4f);
         // A view matrix is a rigid motion.
         EXPECT_NEAR(Determinant(view), 1.0f, 1e-5f);
-        ExpectMatNear(MatrixLookToLH(c.eye, c.focus - c.eye, c.up), view);
+        ExpectMatrixNear(MatrixLookToLH(c.eye, c.focus - c.eye, c.up), view);
     }
     // With a usable up, the camera's up maps to +y.
     const Mat4 view = MatrixLookAtLH({3, 0, 0}, {0, 0, 0}, {0, 1, 0});
@@ -391,9 +391,9 @@ TEST(Matrix, DecomposeRecoversScaleRotationAndTranslation)
         ExpectVec3Near(scale, c.scale);
         ExpectSameRotation(rotation, q);
         ExpectVec3Near(translation, c.translation);
-        ExpectMatNear(MatrixScaling(scale) * MatrixRotationQuaternion(rotation) *
-                          MatrixTranslation(translation),
-                      m, 1e-4f);
+        ExpectMatrixNear(MatrixScaling(scale) * MatrixRotationQuaternion(rotation) *
+                             MatrixTranslation(translation),
+                         m, 1e-4f);
     }
 }
 
@@ -407,8 +407,9 @@ TEST(Matrix, DecomposeOfMirroredAndFlattenedMatrices)
     ASSERT_TRUE(Decompose(mirrored, scale, rotation, translation));
     EXPECT_LT(scale.x, 0.0f);
     EXPECT_NEAR(std::fabs(scale.x * scale.y * scale.z), 6.0f, 1e-4f);
-    ExpectMatNear(MatrixScaling(scale) * MatrixRotationQuaternion(rotation) * MatrixTranslation(translation),
-                  mirrored, 1e-4f);
+    ExpectMatrixNear(MatrixScaling(scale) * MatrixRotationQuaternion(rotation) *
+                         MatrixTranslation(translation),
+                     mirrored, 1e-4f);
 
     // One flattened axis still leaves a proper rotation.
     const Quat q = QuaternionRotationAxis({0, 1, 0}, 0.7f);

@@ -26,10 +26,12 @@ const AxisAngle kRotations[] = {
 TEST(Quaternion, AxisAngleMatchesTheMatrixRotations)
 {
     const float angle = 1.1f;
-    ExpectMatNear(MatrixRotationQuaternion(QuaternionRotationAxis({1, 0, 0}, angle)), MatrixRotationX(angle));
-    ExpectMatNear(MatrixRotationQuaternion(QuaternionRotationAxis({0, 5, 0}, angle)), MatrixRotationY(angle));
-    ExpectMatNear(MatrixRotationQuaternion(QuaternionRotationAxis({0, 0, 0.1f}, angle)),
-                  MatrixRotationZ(angle));
+    ExpectMatrixNear(MatrixRotationQuaternion(QuaternionRotationAxis({1, 0, 0}, angle)),
+                     MatrixRotationX(angle));
+    ExpectMatrixNear(MatrixRotationQuaternion(QuaternionRotationAxis({0, 5, 0}, angle)),
+                     MatrixRotationY(angle));
+    ExpectMatrixNear(MatrixRotationQuaternion(QuaternionRotationAxis({0, 0, 0.1f}, angle)),
+                     MatrixRotationZ(angle));
     EXPECT_EQ(QuaternionRotationAxis({0, 0, 0}, angle), Quat::Identity());
     // (x, y, z) = axis × sin(angle / 2), w = cos(angle / 2).
     const Quat q = QuaternionRotationAxis({0, 0, 2}, kPi / 2.0f);
@@ -46,7 +48,7 @@ TEST(Quaternion, MatrixRoundTrip)
         const Mat4 m = MatrixRotationQuaternion(q);
         const Quat back = QuaternionRotationMatrix(m);
         ExpectSameRotation(back, q, 1e-4f);
-        ExpectMatNear(MatrixRotationQuaternion(back), m, 1e-4f);
+        ExpectMatrixNear(MatrixRotationQuaternion(back), m, 1e-4f);
         EXPECT_NEAR(QuaternionDot(back, back), 1.0f, 1e-4f);
     }
 }
@@ -66,7 +68,7 @@ TEST(Quaternion, RollPitchYawMatchesTheMatrix)
     {
         SCOPED_TRACE(testing::Message() << a[0] << ", " << a[1] << ", " << a[2]);
         const Quat q = QuaternionRotationRollPitchYaw(a[0], a[1], a[2]);
-        ExpectMatNear(MatrixRotationQuaternion(q), MatrixRotationRollPitchYaw(a[0], a[1], a[2]));
+        ExpectMatrixNear(MatrixRotationQuaternion(q), MatrixRotationRollPitchYaw(a[0], a[1], a[2]));
         EXPECT_NEAR(QuaternionDot(q, q), 1.0f, 1e-5f);
     }
 }
@@ -78,8 +80,8 @@ TEST(Quaternion, MultiplyAppliesTheFirstRotationFirst)
         const AxisAngle second{{first.axis.z, 1.0f, -first.axis.x}, 0.6f - first.angle};
         const Quat q1 = QuaternionRotationAxis(first.axis, first.angle);
         const Quat q2 = QuaternionRotationAxis(second.axis, second.angle);
-        ExpectMatNear(MatrixRotationQuaternion(QuaternionMultiply(q1, q2)),
-                      MatrixRotationQuaternion(q1) * MatrixRotationQuaternion(q2), 1e-4f);
+        ExpectMatrixNear(MatrixRotationQuaternion(QuaternionMultiply(q1, q2)),
+                         MatrixRotationQuaternion(q1) * MatrixRotationQuaternion(q2), 1e-4f);
     }
     // Yaw 90° then pitch 90°: +z goes to +x, and pitch leaves +x alone.
     const Quat yaw = QuaternionRotationAxis({0, 1, 0}, kPi / 2.0f);

@@ -1,7 +1,7 @@
 #include "math/MathUtil.h"
 #include "render/LightManager.h"
 #include "scene/LightNode.h"
-#include "tests/render/RecordTestSupport.h"
+#include "tests/math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "render/InstanceRecords.h"
 #include "render/MeshManager.h"
 #include "scene/MeshNode.h"
-#include "tests/render/RecordTestSupport.h"
+#include "tests/math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

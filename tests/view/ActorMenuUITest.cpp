@@ -4,6 +4,8 @@
 // history.
 #include "view/ActorMenuUI.h"
 
+#include "tests/math/MathTestSupport.h"
+
 #include "actors/Actor.h"
 #include "actors/TransformComponent.h"
 #include "app/Application.h"
@@ -218,15 +220,6 @@ std::shared_ptr<Actor> MakeActor(FakeEngineLogic& logic, ActorId id, const std::
     return actor;
 }
 
-void ExpectMatrixNear(const Mat4& actual, const Mat4& expected, const char* what)
-{
-    for (int r = 0; r < 4; ++r)
-    {
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(actual(r, c), expected(r, c), 1e-4f) << what << " (" << r << ", " << c << ")";
-    }
-}
-
 TEST(ActorMenuUITest, TheSelectionRecordCopiesNameAndTransformOfTheLogicsActor)
 {
     ScopedFakeLogic logic;
@@ -240,12 +233,18 @@ TEST(ActorMenuUITest, TheSelectionRecordCopiesNameAndTransformOfTheLogicsActor)
     EXPECT_EQ(menu.GetZOrder(), 1);
     EXPECT_EQ(menu.GetSelectedActorId(), 0u);
     EXPECT_FALSE(menu.HasTransform());
-    ExpectMatrixNear(menu.GetTransform(), Mat4::Identity(), "nothing selected");
+    {
+        SCOPED_TRACE("nothing selected");
+        ExpectMatrixNear(menu.GetTransform(), Mat4::Identity(), 1e-4f);
+    }
 
     menu.SelectActor(7);
     EXPECT_EQ(menu.GetActorName(), "moon");
     EXPECT_TRUE(menu.HasTransform());
-    ExpectMatrixNear(menu.GetTransform(), LockComponent<TransformComponent>(moon)->GetTransform(), "moon");
+    {
+        SCOPED_TRACE("moon");
+        ExpectMatrixNear(menu.GetTransform(), LockComponent<TransformComponent>(moon)->GetTransform(), 1e-4f);
+    }
 
     menu.SelectActor(8);
     EXPECT_EQ(menu.GetActorName(), "marker");
@@ -289,8 +288,11 @@ TEST(ActorInspectorTest, EditsGoThroughTheTransformComponent)
     const auto fromFile = MakeActor(*logic.logic, 4, "twin",
                                     "<TransformComponent><Position x='4' y='-5' z='6.5'/>"
                                     "<YawPitchRoll x='45' y='-20' z='5'/></TransformComponent>");
-    ExpectMatrixNear(transform->GetTransform(), LockComponent<TransformComponent>(fromFile)->GetTransform(),
-                     "angles written by the inspector");
+    {
+        SCOPED_TRACE("angles written by the inspector");
+        ExpectMatrixNear(transform->GetTransform(),
+                         LockComponent<TransformComponent>(fromFile)->GetTransform(), 1e-4f);
+    }
 
     Actor bare(9);
     EXPECT_FALSE(SetActorPosition(bare, {1, 2, 3}));
