@@ -3,13 +3,16 @@
 // fails on a time.
 //
 //   build/bench/bench_engine [--frames N] [--starts K] [--run-folder DIR] [--keep] [--debug-ui on|off]
+//                            [--sample-every M]
 //
-// --debug-ui sets DebugUI in the copied settings file: the debug GUI's cost per frame is the difference between
-// a run with it on and one with it off. Without the option the settings file decides.
-// Each run is a process of its own (this program again, in a copy of the run folder), so a start-up finds
-// nothing of the one before in memory. K rounds of two start-ups: with every ".assbin" removed (cold), which
-// writes them, then with them (warm); the last warm one goes on to the frame loop. Start-up times are the
-// median of the K of each kind, since a single start on a shared machine says little.
+// --sample-every takes the steady-state readings every M frames and prints them as a curve: over a long run
+// (bench/long_run.sh) a per-frame allocation that is never given back shows as a rising column.
+// --debug-ui sets DebugUI in the copied settings file: the debug GUI's cost per frame is the difference
+// between a run with it on and one with it off. Without the option the settings file decides. Each run is a
+// process of its own (this program again, in a copy of the run folder), so a start-up finds nothing of the
+// one before in memory. K rounds of two start-ups: with every ".assbin" removed (cold), which writes them,
+// then with them (warm); the last warm one goes on to the frame loop. Start-up times are the median of the K
+// of each kind, since a single start on a shared machine says little.
 #include "FigureSheet.h"
 #include "FrameRun.h"
 
@@ -39,7 +42,8 @@ constexpr const char* kUsage = "usage: bench_engine [--frames N] [--run-folder D
                                "  --frames N        frames measured after the start-up (default 300)\n"
                                "  --run-folder DIR  the run folder to copy (default: the build's)\n"
                                "  --keep            keep the copied run folder and say where it is\n"
-                               "  --debug-ui on|off the debug GUI on or off (default: the settings file)\n";
+                               "  --debug-ui on|off the debug GUI on or off (default: the settings file)\n"
+                               "  --sample-every M  the steady-state readings every M frames, as a curve\n";
 
 // Inside a run's process: the run itself, in the current folder.
 constexpr const char* kRunHereOption = "--run-here";
@@ -48,6 +52,7 @@ struct Arguments
 {
     int32_t frames = 300;
     int32_t starts = 3;
+    int32_t sampleEvery = 0;
     fs::path runFolder = SKYVALE_RUN_FOLDER;
     bool keep = false;
     bool runHere = false;
@@ -76,6 +81,14 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             if (*end != '\0' || starts < 1 || starts > 50)
                 return false;
             arguments.starts = static_cast<int32_t>(starts);
+        }
+        else if (option == "--sample-every" && hasValue)
+        {
+            char* end = nullptr;
+            const long every = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || every < 1 || every > 1'000'000)
+                return false;
+            arguments.sampleEvery = static_cast<int32_t>(every);
         }
         else if (option == "--run-folder" && hasValue)
             arguments.runFolder = argv[++i];
@@ -127,7 +140,7 @@ std::vector<fs::path> ModelCaches(const fs::path& folder)
 
 // This program again, in `folder`, as one run of `frames` frames; its output's figures. Empty figures when
 // the run failed (its own messages are on stderr).
-FigureSheet RunInFolder(const fs::path& folder, int32_t frames)
+FigureSheet RunInFolder(const fs::path& folder, int32_t frames, int32_t sampleEvery)
 {
     int output[2];
     if (pipe(output) != 0)
@@ -143,10 +156,15 @@ FigureSheet RunInFolder(const fs::path& folder, int32_t frames)
         dup2(output[1], STDOUT_FILENO);
         close(output[1]);
         const std::string framesText = std::to_string(frames);
+        const std::string everyText = std::to_string(sampleEvery);
         if (chdir(folder.c_str()) == 0)
         {
-            char* const args[] = {const_cast<char*>("bench_engine"), const_cast<char*>(kRunHereOption),
-                                  const_cast<char*>("--frames"), const_cast<char*>(framesText.c_str()),
+            char* const args[] = {const_cast<char*>("bench_engine"),
+                                  const_cast<char*>(kRunHereOption),
+                                  const_cast<char*>("--frames"),
+                                  const_cast<char*>(framesText.c_str()),
+                                  sampleEvery > 0 ? const_cast<char*>("--sample-every") : nullptr,
+                                  const_cast<char*>(everyText.c_str()),
                                   nullptr};
             execv("/proc/self/exe", args);
         }
@@ -265,6 +283,40 @@ double MaxOf(const std::vector<FigureSheet>& runs, const std::string& name)
     return largest;
 }
 
+// The steady-state readings taken every --sample-every frames, one row per reading.
+void PrintCurve(const FigureSheet& run)
+{
+    const double every = run.Get("sample_every");
+    if (!(every >= 1.0))
+        return;
+    const struct
+    {
+        const char* heading;
+        const char* figure;
+        int decimals;
+    } columns[] = {{"loop s", ".loop_s", 1},
+                   {"RSS KiB", ".resident_kib", 0},
+                   {"live obj", ".live_objects", 0},
+                   {"made obj", ".made_objects", 0},
+                   {"upl pages", ".upload_pages", 0},
+                   {"gpu heaps", ".dynamic_heaps", 0},
+                   {"desc pages", ".descriptor_pages", 0},
+                   {"desc used", ".descriptors_in_use", 0}};
+    std::printf("%-12s", "curve: frame");
+    for (const auto& column : columns)
+        std::printf(" %10s", column.heading);
+    std::printf("\n");
+    const int64_t step = static_cast<int64_t>(every);
+    for (int64_t frame = step; frame <= static_cast<int64_t>(run.Get("frames")); frame += step)
+    {
+        const std::string prefix = "at" + std::to_string(frame);
+        std::printf("%12lld", static_cast<long long>(frame));
+        for (const auto& column : columns)
+            std::printf(" %10s", Number(run.Get(prefix + column.figure), column.decimals).c_str());
+        std::printf("\n");
+    }
+}
+
 void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureSheet>& warms,
                 size_t coldCaches, size_t warmCaches, const std::string& loadBefore,
                 const std::string& loadAfter)
@@ -358,6 +410,8 @@ void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureS
                       Growth(static_cast<double>(earlier), static_cast<double>(count))});
     }
 
+    PrintCurve(warm);
+
     const std::string startTitle =
         "start-up, median of " + std::to_string(colds.size()) + " (ms from the application's start)";
     std::printf("%-48s %11s %11s %11s\n", startTitle.c_str(), "cold", "warm", "cold/warm");
@@ -392,6 +446,7 @@ int RunHere(const Arguments& arguments)
 {
     FrameRun::Settings settings;
     settings.frames = arguments.frames;
+    settings.sampleEvery = arguments.sampleEvery;
     FrameRun run(settings);
     const bool finished = run.Run();
     run.GetFigures().Write(stdout);
@@ -448,10 +503,10 @@ int main(int argc, char** argv)
         for (const fs::path& cache : ModelCaches(copy))
             fs::remove(cache);
         coldCaches = ModelCaches(copy).size();
-        colds.push_back(RunInFolder(copy, 0));
+        colds.push_back(RunInFolder(copy, 0, 0));
         warmCaches = ModelCaches(copy).size();
         const bool last = round + 1 == arguments.starts;
-        warms.push_back(RunInFolder(copy, last ? arguments.frames : 0));
+        warms.push_back(RunInFolder(copy, last ? arguments.frames : 0, last ? arguments.sampleEvery : 0));
         complete = colds.back().Has("startup.world_frame_ms") && warms.back().Has("startup.world_frame_ms");
     }
     if (complete)

@@ -236,6 +236,7 @@ bool FrameRun::Run()
                 samples.reserve(static_cast<size_t>(settings.frames));
                 const int32_t warmUp = std::min(settings.warmUpFrames, settings.frames);
                 figures.Set("warm_up_frame", warmUp);
+                figures.Set("sample_every", settings.sampleEvery);
                 const int64_t loopStart = FrameProbe::WallNow();
                 int64_t checkpointWall = 0;
                 for (int32_t frame = 1; frame <= settings.frames; ++frame)
@@ -247,6 +248,12 @@ bool FrameRun::Run()
                         WriteSteadyState(figures, "warm", probe, device);
                     if (frame == settings.frames)
                         WriteSteadyState(figures, "end", probe, device);
+                    if (settings.sampleEvery > 0 && frame % settings.sampleEvery == 0)
+                    {
+                        WriteSteadyState(figures, "at" + std::to_string(frame), probe, device);
+                        figures.Set("at" + std::to_string(frame) + ".loop_s",
+                                    (FrameProbe::WallNow() - loopStart) / 1e9);
+                    }
                     checkpointWall += FrameProbe::WallNow() - readStart;
                 }
                 if (!samples.empty())

@@ -17,6 +17,8 @@ public:
         int32_t warmUpFrames = 50;
         int32_t width = 800;
         int32_t height = 600;
+        // Every this many frames the steady-state readings again, as a curve over a long run; 0 for none.
+        int32_t sampleEvery = 0;
     };
 
     explicit FrameRun(Settings settings) : settings(settings) {}
