@@ -3,10 +3,12 @@
 // fails on a time.
 //
 //   build/bench/bench_engine [--frames N] [--starts K] [--run-folder DIR] [--keep] [--debug-ui on|off]
-//                            [--sample-every M]
+//                            [--sample-every M] [--scaling K1,K2,...]
 //
 // --sample-every takes the steady-state readings every M frames and prints them as a curve: over a long run
 // (bench/long_run.sh) a per-frame allocation that is never given back shows as a rising column.
+// --scaling runs the frame loop again in worlds whose instanced actors (trees, rocks) are multiplied by each
+// factor, one warm start each, and prints frame time and main-thread CPU against the number of instances.
 // --debug-ui sets DebugUI in the copied settings file: the debug GUI's cost per frame is the difference
 // between a run with it on and one with it off. Without the option the settings file decides. Each run is a
 // process of its own (this program again, in a copy of the run folder), so a start-up finds nothing of the
@@ -15,6 +17,7 @@
 // of each kind, since a single start on a shared machine says little.
 #include "FigureSheet.h"
 #include "FrameRun.h"
+#include "WorldScaling.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +46,8 @@ constexpr const char* kUsage = "usage: bench_engine [--frames N] [--run-folder D
                                "  --run-folder DIR  the run folder to copy (default: the build's)\n"
                                "  --keep            keep the copied run folder and say where it is\n"
                                "  --debug-ui on|off the debug GUI on or off (default: the settings file)\n"
-                               "  --sample-every M  the steady-state readings every M frames, as a curve\n";
+                               "  --sample-every M  the steady-state readings every M frames, as a curve\n"
+                               "  --scaling K,...   the frame loop again with the instanced actors times K\n";
 
 // Inside a run's process: the run itself, in the current folder.
 constexpr const char* kRunHereOption = "--run-here";
@@ -53,6 +57,7 @@ struct Arguments
     int32_t frames = 300;
     int32_t starts = 3;
     int32_t sampleEvery = 0;
+    std::vector<int32_t> scaling;
     fs::path runFolder = SKYVALE_RUN_FOLDER;
     bool keep = false;
     bool runHere = false;
@@ -89,6 +94,21 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             if (*end != '\0' || every < 1 || every > 1'000'000)
                 return false;
             arguments.sampleEvery = static_cast<int32_t>(every);
+        }
+        else if (option == "--scaling" && hasValue)
+        {
+            std::istringstream factors(argv[++i]);
+            std::string factor;
+            while (std::getline(factors, factor, ','))
+            {
+                char* end = nullptr;
+                const long value = std::strtol(factor.c_str(), &end, 10);
+                if (factor.empty() || *end != '\0' || value < 1 || value > 1000)
+                    return false;
+                arguments.scaling.push_back(static_cast<int32_t>(value));
+            }
+            if (arguments.scaling.empty())
+                return false;
         }
         else if (option == "--run-folder" && hasValue)
             arguments.runFolder = argv[++i];
@@ -410,6 +430,12 @@ void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureS
                       Growth(static_cast<double>(earlier), static_cast<double>(count))});
     }
 
+    const std::string idleTitle = "idle " + Number(warm.Get("idle.seconds"), 0) + " s after the last frame";
+    std::printf("%-48s %11s %11s %11s\n", idleTitle.c_str(), "CPU ms", "threads", "");
+    PrintRow("command-queue workers",
+             {Number(warm.Get("idle.queue_workers_ms"), 0), Number(warm.Get("idle.queue_workers"), 0), ""});
+    PrintRow("whole process, every thread (driver too)", {Number(warm.Get("idle.process_ms"), 0), "", ""});
+    std::printf("    by thread (ms): %s\n", warm.GetText("idle.busy_threads").c_str());
     PrintCurve(warm);
 
     const std::string startTitle =
@@ -440,6 +466,46 @@ void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureS
     PrintRow("live layer objects after shutdown, most of any run",
              {Number(MaxOf(colds, "shutdown.live_objects"), 0),
               Number(MaxOf(warms, "shutdown.live_objects"), 0), ""});
+}
+
+// One warm start and frame loop per factor, each in a copy of `source` whose instanced actors are multiplied.
+bool RunScaling(const Arguments& arguments, const fs::path& source)
+{
+    std::printf("\n%-28s %9s %11s %11s %11s %11s %11s\n", "scaling: instanced actors", "instances",
+                "frame ms", "main CPU ms", "scene CPU", "engine CPU", "CPU vs 1st");
+    double firstCpu = std::nan("");
+    for (const int32_t factor : arguments.scaling)
+    {
+        const fs::path copy = source.string() + "_x" + std::to_string(factor);
+        std::error_code error;
+        fs::remove_all(copy, error);
+        fs::copy(source, copy, fs::copy_options::recursive, error);
+        std::string reason;
+        const int32_t instances = error ? -1 : MultiplyInstancedActors(copy, factor, reason);
+        if (instances < 0)
+        {
+            std::fprintf(stderr, "bench_engine: the world times %d cannot be made: %s\n", factor,
+                         error ? error.message().c_str() : reason.c_str());
+            fs::remove_all(copy, error);
+            return false;
+        }
+        // The caches are the source folder's, written by its cold start, so this is a warm start.
+        const FigureSheet run = RunInFolder(copy, arguments.frames, 0);
+        fs::remove_all(copy, error);
+        if (!run.Has("cpu_ms.main_thread.mean"))
+            return false;
+        const double cpu = run.Get("cpu_ms.main_thread.mean");
+        if (std::isnan(firstCpu))
+            firstCpu = cpu;
+        const std::string label = "  times " + std::to_string(factor);
+        std::printf("%-28s %9d %11s %11s %11s %11s %11s\n", label.c_str(), instances,
+                    Number(run.Get("frame_ms.median"), 2).c_str(), Number(cpu, 3).c_str(),
+                    Number(run.Get("cpu_ms.scene.mean"), 3).c_str(),
+                    Number(run.Get("cpu_ms.update.mean"), 3).c_str(), Number(cpu / firstCpu, 2).c_str());
+    }
+    std::printf("  (frame ms: median wall time; CPU: main-thread means per frame over %d frames)\n",
+                arguments.frames);
+    return true;
 }
 
 int RunHere(const Arguments& arguments)
@@ -511,6 +577,8 @@ int main(int argc, char** argv)
     }
     if (complete)
         PrintTable(colds, warms, coldCaches, warmCaches, loadBefore, LoadAverage());
+    if (complete && !arguments.scaling.empty())
+        complete = RunScaling(arguments, copy);
     if (arguments.keep)
         std::printf("\nthe run folder copy is kept in %s\n", copy.c_str());
     else

@@ -3,6 +3,7 @@
 #include "BenchEngine.h"
 #include "FrameProbe.h"
 #include "ProcessMemory.h"
+#include "ThreadTicks.h"
 
 #include "app/Application.h"
 #include "app/ApplicationOptions.h"
@@ -19,12 +20,18 @@
 #include "platform/d3d12vk/LiveObjects.h"
 #include "platform/win32/WideText.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -34,6 +41,12 @@ namespace
 constexpr int32_t kMaxStartUpFrames = 10;
 
 constexpr double kNanosecondsPerMillisecond = 1e6;
+
+// After the frame loop the process sits this long with nothing submitted: the queues' workers wait for work
+// on an event, so any CPU they use in this stretch is polling.
+constexpr std::chrono::seconds kIdleStretch{3};
+// The queues name their worker threads after the loop they run; Linux keeps the first 15 bytes.
+constexpr const char* kQueueWorkerPrefix = "ProccessInFl";
 
 struct FrameSample
 {
@@ -122,6 +135,38 @@ void WriteSteadyState(FigureSheet& figures, const std::string& prefix, const Fra
                     static_cast<double>(device.GetCommandQueue(queue.type).GetNumCommandListsCreated()));
     }
     figures.Set(prefix + ".resident_kib", static_cast<double>(ReadProcessMemory().residentKiB));
+}
+
+// CPU used by the queues' workers and by the whole process while no frame is made.
+void WriteIdleFigures(FigureSheet& figures)
+{
+    const auto before = ReadThreadTicks();
+    std::this_thread::sleep_for(kIdleStretch);
+    const auto after = ReadThreadTicks();
+    int32_t workers = 0;
+    const double millisecondsPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    figures.Set("idle.seconds", static_cast<double>(kIdleStretch.count()));
+    figures.Set("idle.queue_workers_ms",
+                static_cast<double>(TicksBetween(before, after, kQueueWorkerPrefix, &workers)) *
+                    millisecondsPerTick);
+    figures.Set("idle.queue_workers", workers);
+    figures.Set("idle.process_ms",
+                static_cast<double>(TicksBetween(before, after, "")) * millisecondsPerTick);
+    // Which threads the rest is, by name ("name: ms, ..."), so a poller elsewhere shows too.
+    std::map<std::string, int64_t> byName;
+    for (const auto& [tid, thread] : after)
+    {
+        const auto earlier = before.find(tid);
+        byName[thread.name] += thread.ticks - (earlier == before.end() ? 0 : earlier->second.ticks);
+    }
+    std::string busy;
+    for (const auto& [name, ticks] : byName)
+    {
+        if (ticks > 0)
+            busy += (busy.empty() ? "" : ", ") + name + ": " +
+                    std::to_string(static_cast<int64_t>(static_cast<double>(ticks) * millisecondsPerTick));
+    }
+    figures.SetText("idle.busy_threads", busy.empty() ? "none" : busy);
 }
 
 void WriteFrameFigures(FigureSheet& figures, const std::vector<FrameSample>& samples, int64_t loopWall)
@@ -258,6 +303,15 @@ bool FrameRun::Run()
                 }
                 if (!samples.empty())
                     WriteFrameFigures(figures, samples, FrameProbe::WallNow() - loopStart - checkpointWall);
+                if (settings.frames > 0)
+                {
+                    // The driver's threads finish the frames still in flight first; idle starts after.
+                    for (const D3D12_COMMAND_LIST_TYPE type :
+                         {D3D12_COMMAND_LIST_TYPE_DIRECT, D3D12_COMMAND_LIST_TYPE_COMPUTE,
+                          D3D12_COMMAND_LIST_TYPE_COPY})
+                        device.GetCommandQueue(type).Flush();
+                    WriteIdleFigures(figures);
+                }
                 finished = true;
             }
         }
