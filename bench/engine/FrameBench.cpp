@@ -3,10 +3,12 @@
 // fails on a time.
 //
 //   build/bench/bench_engine [--frames N] [--starts K] [--run-folder DIR] [--keep] [--debug-ui on|off]
-//                            [--sample-every M] [--scaling K1,K2,...]
+//                            [--sample-every M] [--scaling K1,K2,...] [--window]
 //
 // --sample-every takes the steady-state readings every M frames and prints them as a curve: over a long run
 // (bench/long_run.sh) a per-frame allocation that is never given back shows as a rising column.
+// --window draws into a real window (run it under xvfb-run without a display): each present then copies
+// into the window's Vulkan swapchain, which the headless path skips.
 // --scaling runs the frame loop again in worlds whose instanced actors (trees, rocks) are multiplied by each
 // factor, one warm start each, and prints frame time and main-thread CPU against the number of instances.
 // --debug-ui sets DebugUI in the copied settings file: the debug GUI's cost per frame is the difference
@@ -41,13 +43,15 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr const char* kUsage = "usage: bench_engine [--frames N] [--run-folder DIR] [--keep]\n"
-                               "  --frames N        frames measured after the start-up (default 300)\n"
-                               "  --run-folder DIR  the run folder to copy (default: the build's)\n"
-                               "  --keep            keep the copied run folder and say where it is\n"
-                               "  --debug-ui on|off the debug GUI on or off (default: the settings file)\n"
-                               "  --sample-every M  the steady-state readings every M frames, as a curve\n"
-                               "  --scaling K,...   the frame loop again with the instanced actors times K\n";
+constexpr const char* kUsage =
+    "usage: bench_engine [--frames N] [--run-folder DIR] [--keep]\n"
+    "  --frames N        frames measured after the start-up (default 300)\n"
+    "  --run-folder DIR  the run folder to copy (default: the build's)\n"
+    "  --keep            keep the copied run folder and say where it is\n"
+    "  --debug-ui on|off the debug GUI on or off (default: the settings file)\n"
+    "  --sample-every M  the steady-state readings every M frames, as a curve\n"
+    "  --scaling K,...   the frame loop again with the instanced actors times K\n"
+    "  --window          draw into a window (needs a display) instead of headless\n";
 
 // Inside a run's process: the run itself, in the current folder.
 constexpr const char* kRunHereOption = "--run-here";
@@ -58,6 +62,7 @@ struct Arguments
     int32_t starts = 3;
     int32_t sampleEvery = 0;
     std::vector<int32_t> scaling;
+    bool window = false;
     fs::path runFolder = SKYVALE_RUN_FOLDER;
     bool keep = false;
     bool runHere = false;
@@ -112,6 +117,8 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
         }
         else if (option == "--run-folder" && hasValue)
             arguments.runFolder = argv[++i];
+        else if (option == "--window")
+            arguments.window = true;
         else if (option == "--keep")
             arguments.keep = true;
         else if (option == "--debug-ui" && hasValue)
@@ -339,17 +346,18 @@ void PrintCurve(const FigureSheet& run)
 
 void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureSheet>& warms,
                 size_t coldCaches, size_t warmCaches, const std::string& loadBefore,
-                const std::string& loadAfter)
+                const std::string& loadAfter, bool window)
 {
     const FigureSheet& warm = warms.back();
     const FigureSheet& cold = colds.front();
     std::printf(
-        "bench_engine: the demo world (main_menu.xml) as the program runs it, headless %sx%s, on %s;\n"
+        "bench_engine: the demo world (main_menu.xml) as the program runs it, %s %sx%s, on %s;\n"
         "%s frames after the start-up (frame times from steady_clock, CPU from the thread clock);\n"
         "machine load (1-minute average) %s before, %s after, on %u cores; debug GUI (DebugUI) %s\n\n",
-        Number(warm.Get("width"), 0).c_str(), Number(warm.Get("height"), 0).c_str(),
-        warm.GetText("adapter").c_str(), Number(warm.Get("frames"), 0).c_str(), loadBefore.c_str(),
-        loadAfter.c_str(), std::thread::hardware_concurrency(), warm.Get("debug_ui") == 1.0 ? "on" : "off");
+        window ? "in a window" : "headless", Number(warm.Get("width"), 0).c_str(),
+        Number(warm.Get("height"), 0).c_str(), warm.GetText("adapter").c_str(),
+        Number(warm.Get("frames"), 0).c_str(), loadBefore.c_str(), loadAfter.c_str(),
+        std::thread::hardware_concurrency(), warm.Get("debug_ui") == 1.0 ? "on" : "off");
 
     std::printf("%-48s %11s %11s %11s\n", "frame loop", "", "median", "p95");
     PrintRow("frames per second (frames / loop wall time)", {Number(warm.Get("fps"), 2), "", ""});
@@ -529,11 +537,12 @@ int main(int argc, char** argv)
         return 2;
     }
     // Headless as the tests run the program: SDL's offscreen video (the swap chain's path without a surface)
-    // and the silent audio device, which still plays the music.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // and the silent audio device, which still plays the music. The runs inherit this environment.
     if (arguments.runHere)
         return RunHere(arguments);
+    if (!arguments.window)
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     std::error_code error;
     if (!fs::is_regular_file(arguments.runFolder / "main_menu.xml", error))
@@ -576,7 +585,7 @@ int main(int argc, char** argv)
         complete = colds.back().Has("startup.world_frame_ms") && warms.back().Has("startup.world_frame_ms");
     }
     if (complete)
-        PrintTable(colds, warms, coldCaches, warmCaches, loadBefore, LoadAverage());
+        PrintTable(colds, warms, coldCaches, warmCaches, loadBefore, LoadAverage(), arguments.window);
     if (complete && !arguments.scaling.empty())
         complete = RunScaling(arguments, copy);
     if (arguments.keep)
