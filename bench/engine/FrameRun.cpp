@@ -301,6 +301,9 @@ bool FrameRun::Run()
                     }
                     checkpointWall += FrameProbe::WallNow() - readStart;
                 }
+                // The loop's span on the monotonic clock, to cut a profile (perf record -k CLOCK_MONOTONIC) to it.
+                figures.Set("loop.start_s", loopStart / 1e9);
+                figures.Set("loop.end_s", FrameProbe::WallNow() / 1e9);
                 if (!samples.empty())
                     WriteFrameFigures(figures, samples, FrameProbe::WallNow() - loopStart - checkpointWall);
                 if (settings.frames > 0)
