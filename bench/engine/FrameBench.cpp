@@ -3,10 +3,11 @@
 // fails on a time.
 //
 //   build/bench/bench_engine [--frames N] [--starts K] [--run-folder DIR] [--keep] [--debug-ui on|off]
-//                            [--sample-every M] [--scaling K1,K2,...] [--window]
+//                            [--sample-every M] [--scaling K1,K2,...] [--window] [--size WxH]
 //
 // --sample-every takes the steady-state readings every M frames and prints them as a curve: over a long run
 // (bench/long_run.sh) a per-frame allocation that is never given back shows as a rising column.
+// --size sets the window's client size (default 800x600); a long run for leaks may draw small frames.
 // --window draws into a real window (run it under xvfb-run without a display): each present then copies
 // into the window's Vulkan swapchain, which the headless path skips.
 // --scaling runs the frame loop again in worlds whose instanced actors (trees, rocks) are multiplied by each
@@ -63,6 +64,8 @@ struct Arguments
     int32_t sampleEvery = 0;
     std::vector<int32_t> scaling;
     bool window = false;
+    int32_t width = 800;
+    int32_t height = 600;
     fs::path runFolder = SKYVALE_RUN_FOLDER;
     bool keep = false;
     bool runHere = false;
@@ -117,6 +120,17 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
         }
         else if (option == "--run-folder" && hasValue)
             arguments.runFolder = argv[++i];
+        else if (option == "--size" && hasValue)
+        {
+            int width = 0;
+            int height = 0;
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%dx%d%c", &width, &height, &tail) != 2 || width < 1 || height < 1 ||
+                width > 16384 || height > 16384)
+                return false;
+            arguments.width = width;
+            arguments.height = height;
+        }
         else if (option == "--window")
             arguments.window = true;
         else if (option == "--keep")
@@ -165,9 +179,15 @@ std::vector<fs::path> ModelCaches(const fs::path& folder)
     return caches;
 }
 
+// The client size as the runs' --size takes it.
+std::string SizeText(const Arguments& arguments)
+{
+    return std::to_string(arguments.width) + "x" + std::to_string(arguments.height);
+}
+
 // This program again, in `folder`, as one run of `frames` frames; its output's figures. Empty figures when
 // the run failed (its own messages are on stderr).
-FigureSheet RunInFolder(const fs::path& folder, int32_t frames, int32_t sampleEvery)
+FigureSheet RunInFolder(const fs::path& folder, int32_t frames, int32_t sampleEvery, const std::string& size)
 {
     int output[2];
     if (pipe(output) != 0)
@@ -190,6 +210,8 @@ FigureSheet RunInFolder(const fs::path& folder, int32_t frames, int32_t sampleEv
                                   const_cast<char*>(kRunHereOption),
                                   const_cast<char*>("--frames"),
                                   const_cast<char*>(framesText.c_str()),
+                                  const_cast<char*>("--size"),
+                                  const_cast<char*>(size.c_str()),
                                   sampleEvery > 0 ? const_cast<char*>("--sample-every") : nullptr,
                                   const_cast<char*>(everyText.c_str()),
                                   nullptr};
@@ -498,7 +520,7 @@ bool RunScaling(const Arguments& arguments, const fs::path& source)
             return false;
         }
         // The caches are the source folder's, written by its cold start, so this is a warm start.
-        const FigureSheet run = RunInFolder(copy, arguments.frames, 0);
+        const FigureSheet run = RunInFolder(copy, arguments.frames, 0, SizeText(arguments));
         fs::remove_all(copy, error);
         if (!run.Has("cpu_ms.main_thread.mean"))
             return false;
@@ -521,6 +543,8 @@ int RunHere(const Arguments& arguments)
     FrameRun::Settings settings;
     settings.frames = arguments.frames;
     settings.sampleEvery = arguments.sampleEvery;
+    settings.width = arguments.width;
+    settings.height = arguments.height;
     FrameRun run(settings);
     const bool finished = run.Run();
     run.GetFigures().Write(stdout);
@@ -578,10 +602,11 @@ int main(int argc, char** argv)
         for (const fs::path& cache : ModelCaches(copy))
             fs::remove(cache);
         coldCaches = ModelCaches(copy).size();
-        colds.push_back(RunInFolder(copy, 0, 0));
+        colds.push_back(RunInFolder(copy, 0, 0, SizeText(arguments)));
         warmCaches = ModelCaches(copy).size();
         const bool last = round + 1 == arguments.starts;
-        warms.push_back(RunInFolder(copy, last ? arguments.frames : 0, last ? arguments.sampleEvery : 0));
+        warms.push_back(RunInFolder(copy, last ? arguments.frames : 0, last ? arguments.sampleEvery : 0,
+                                    SizeText(arguments)));
         complete = colds.back().Has("startup.world_frame_ms") && warms.back().Has("startup.world_frame_ms");
     }
     if (complete)
