@@ -5,19 +5,23 @@
 #     after the warm-up every column of the curve stays flat.
 #  2. The whole program, one full run after another under xvfb-run with the Vulkan validation layer on: each
 #     ends by itself with exit code 0, no validation message and no live object at exit.
-# Usage: bench/long_run.sh [--frames N] [--runs R] [--build DIR]   (defaults: 100000 frames, 20 runs, build/)
+# Usage: bench/long_run.sh [--frames N] [--size WxH] [--runs R] [--build DIR]
+#   defaults: 100000 frames of 160x120 (the same work per frame but the pixels; 800x600 frames take ~110 ms
+#   each on lavapipe), 20 runs, build/
 # Either part is skipped with 0. Exits 1 when a run failed; prints a summary line per part.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 frames=100000
+size=160x120
 runs=20
 build=$root/build
 while [ $# -gt 0 ]; do
     case $1 in
         --frames) frames=$2; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
+        --size) size=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
-        *) echo "usage: $0 [--frames N] [--runs R] [--build DIR]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--frames N] [--size WxH] [--runs R] [--build DIR]" >&2; exit 2 ;;
     esac
 done
 for file in "$build/bench/bench_engine" "$build/bin/skyvale"; do
@@ -27,9 +31,9 @@ done
 failed=0
 if [ "$frames" -gt 0 ]; then
     every=$((frames / 10 > 0 ? frames / 10 : 1))
-    echo "== $frames headless frames, readings every $every"
+    echo "== $frames headless frames of $size, readings every $every"
     start=$(date +%s)
-    if ! "$build/bench/bench_engine" --frames "$frames" --starts 1 --sample-every "$every" 2>&1 |
+    if ! "$build/bench/bench_engine" --frames "$frames" --starts 1 --sample-every "$every" --size "$size" 2>&1 |
         grep -v 'has no Vulkan surface'; then
         failed=1
     fi
