@@ -622,6 +622,52 @@ TEST_F(ImportModelTest, UnreadableFilesGiveNothing)
     EXPECT_EQ(Import(model), nullptr);
 }
 
+// Texture files that exist but cannot be read leave their slots clear as missing ones do; the model, its
+// other textures and the rest of its materials are imported.
+TEST_F(ImportModelTest, UnreadableTexturesLeaveTheirSlotsClear)
+{
+    Write("broken.obj", "mtllib broken.mtl\n"
+                        "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                        "o Truncated\nusemtl truncated\nf 1 2 3\n"
+                        "o Oversized\nusemtl oversized\nf 1 2 3\n"
+                        "o Garbage\nusemtl garbage\nf 1 2 3\n"
+                        "o HeaderOnly\nusemtl header_only\nf 1 2 3\n");
+    Write("broken.mtl", "newmtl truncated\nKd 0 1 0\nmap_Kd truncated.tga\nnorm normal.tga\n"
+                        "newmtl oversized\nmap_Kd oversized.tga\n"
+                        "newmtl garbage\nmap_Kd garbage.png\n"
+                        "newmtl header_only\nmap_Kd header_only.dds\n");
+    Write("normal.tga", MakeTga(4, 24, kNormalPixel));
+    const std::string whole = MakeTga(4, 32, kDiffusePixel);
+    Write("truncated.tga", whole.substr(0, whole.size() - 9));
+    // The header says 65535 × 65535; the pixels are those of a 4 × 4 file.
+    std::string oversized = whole;
+    oversized[12] = oversized[13] = oversized[14] = oversized[15] = '\xFF';
+    Write("oversized.tga", oversized);
+    std::string garbage(3000, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i)
+    {
+        garbage[i] = static_cast<char>(i * 131 + 7);
+    }
+    Write("garbage.png", garbage);
+    Write("header_only.dds", std::string("DDS ") + std::string(20, '\x7C'));
+
+    const std::shared_ptr<MeshNode> root = Import(folder / "broken.obj");
+    ASSERT_NE(root, nullptr);
+    for (const char* name : {"Truncated", "Oversized", "Garbage", "HeaderOnly"})
+    {
+        const std::shared_ptr<Mesh> mesh = FindMesh(*root, name);
+        ASSERT_NE(mesh, nullptr);
+        const Material& material = *mesh->GetMaterial();
+        EXPECT_EQ(material.GetTextures().count(TextureType::Diffuse), 1u) << name;
+        EXPECT_EQ(material.GetTexture(TextureType::Diffuse), nullptr) << name;
+        EXPECT_EQ(material.GetMaterialProperties().TextureFlags & 0x004u, 0u) << name;
+    }
+    const Material& truncated = *FindMesh(*root, "Truncated")->GetMaterial();
+    EXPECT_EQ(truncated.GetMaterialProperties().TextureFlags, 0x020u);
+    EXPECT_THAT(truncated.GetMaterialProperties().Diffuse, IsVec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(FirstTexel(truncated.GetTexture(TextureType::Normal), 3), kNormalPixel);
+}
+
 TEST_F(ImportModelTest, BareFileNameResolvesTexturesFromTheCurrentDirectory)
 {
     Write("bare.obj", "mtllib bare.mtl\no Bare\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl plain\nf 1 2 3\n");
