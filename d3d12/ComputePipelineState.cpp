@@ -2,7 +2,6 @@
 
 #include "d3d12/Device.h"
 #include "d3d12/RootSignature.h"
-#include "d3d12/ThrowIfFailed.h"
 #include "platform/win32/WideText.h"
 
 #include <dxguids/dxguids.h>
@@ -36,8 +35,9 @@ void ComputePipelineState::Create()
     }
     desc.NodeMask = device->GetNodeMask();
     desc.Flags = D3D12_PIPELINE_STATE_FLAG_NONE;
-    ThrowIfFailed(
-        device->GetD3D12Device()->CreateComputePipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)));
+    ThrowIfCreationFailed(
+        device->GetD3D12Device()->CreateComputePipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)),
+        {{"compute", computeShader}});
     d3d12PipelineState->SetName(WideFromNarrow(name).c_str());
     isCreated = true;
 }

@@ -3,7 +3,6 @@
 #include "d3d12/Device.h"
 #include "d3d12/PixelShader.h"
 #include "d3d12/RootSignature.h"
-#include "d3d12/ThrowIfFailed.h"
 #include "d3d12/VertexShader.h"
 #include "platform/win32/WideText.h"
 
@@ -122,8 +121,15 @@ GraphicsPipelineState::BuildDesc(ID3D12RootSignature* d3d12RootSignature) const
 void GraphicsPipelineState::Create()
 {
     const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = BuildDesc(rootSignature->GetD3D12RootSignature().Get());
-    ThrowIfFailed(
-        device->GetD3D12Device()->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)));
+    const HRESULT hr =
+        device->GetD3D12Device()->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState));
+    // A depth-only pixel shader gives only its states, not its code.
+    const auto pixel = std::dynamic_pointer_cast<PixelShader>(pixelShader);
+    ThrowIfCreationFailed(hr, {{"vertex", vertexShader},
+                               {"hull", hullShader},
+                               {"domain", domainShader},
+                               {"geometry", geometryShader},
+                               {"pixel", pixel && pixel->IsDepthOnly() ? nullptr : pixelShader}});
     d3d12PipelineState->SetName(WideFromNarrow(name).c_str());
     isCreated = true;
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Device;
 class RootSignature;
@@ -36,6 +38,13 @@ protected:
         : device(device), rootSignature(std::move(rootSignature)), name(name)
     {
     }
+
+    // Throws when `hr` failed, naming the pipeline and the shader files it was given (stage name, shader;
+    // empty shaders are left out): the platform refuses a pipeline mostly for a shader file it cannot use,
+    // and the result code alone does not say which file that is.
+    void
+    ThrowIfCreationFailed(HRESULT hr,
+                          const std::vector<std::pair<const char*, std::shared_ptr<Shader>>>& stages) const;
 
     bool isCreated = false;
     Microsoft::WRL::ComPtr<ID3D12PipelineState> d3d12PipelineState;

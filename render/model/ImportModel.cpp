@@ -17,6 +17,8 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include <exception>
+#include <iostream>
 #include <vector>
 
 namespace
@@ -100,7 +102,8 @@ private:
         return material;
     }
 
-    // Empty when the file the model names does not exist; the slot is then left clear.
+    // Empty when the file the model names does not exist or cannot be read as a texture; the slot is then
+    // left clear. A broken texture is content like a missing one: the model still shows, without it.
     std::shared_ptr<Texture> LoadTexture(const std::string& storedName, bool sRGB)
     {
         const std::filesystem::path file =
@@ -109,7 +112,16 @@ private:
         {
             return nullptr;
         }
-        return commandList.LoadTextureFromFile(WideFromNarrow(file.string()), sRGB);
+        try
+        {
+            return commandList.LoadTextureFromFile(WideFromNarrow(file.string()), sRGB);
+        }
+        catch (const std::exception& error)
+        {
+            std::cerr << "ImportModel: the texture \"" << file.string() << "\" cannot be read ("
+                      << error.what() << "); the material goes without it\n";
+            return nullptr;
+        }
     }
 
     std::shared_ptr<SceneNode> BuildNodeTree(const aiNode& source, const std::shared_ptr<SceneNode>& parent)

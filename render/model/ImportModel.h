@@ -9,7 +9,8 @@ class SceneNode;
 // Reads a model file into a tree of MeshNodes holding its meshes and materials; empty when neither the model
 // nor its cache can be read. The first import writes the processed scene beside the model as
 // "<name>.assbin", which later imports read instead while it is not older than the model. Every upload is
-// recorded into commandList: the caller executes it and waits before the meshes are drawn.
+// recorded into commandList: the caller executes it and waits before the meshes are drawn. A texture that is
+// missing or cannot be read leaves its material slot clear (a broken one is reported on stderr).
 // File-system failures other than a missing entry throw std::filesystem::filesystem_error.
 std::shared_ptr<SceneNode> ImportModel(CommandList& commandList, const std::wstring& modelPath,
                                        bool invertNormalY);

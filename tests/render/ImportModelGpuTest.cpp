@@ -537,6 +537,44 @@ TEST_F(ImportModelTest, CacheSceneIsTakenAsItStands)
     EXPECT_EQ(lines.GetMaterial()->GetMaterialProperties().TextureFlags, kInvertNormalY);
 }
 
+// Post-processing flattens a source model's hierarchy, but a cache is taken as it stands: a node chain
+// thousands deep comes through whole, its one mesh at the bottom. (assimp's own cache reader recurses per
+// node and runs out of stack near 7,000 levels, before this code is reached.)
+TEST_F(ImportModelTest, CacheWithANodeChainThousandsDeep)
+{
+    constexpr int kDepth = 5000;
+    const fs::path model = folder / "deep.obj";
+    Write("deep.obj", "this is not read while the cache is newer");
+    SetAge(model, std::chrono::seconds(60));
+    std::unique_ptr<aiScene> scene = HandMadeScene();
+    aiNode* bottom = scene->mRootNode->mChildren[0]->mChildren[0];
+    for (int i = 0; i < kDepth; ++i)
+    {
+        aiNode* link = Owned(std::make_unique<aiNode>("Link" + std::to_string(i)));
+        bottom->addChildren(1, &link);
+        bottom = link;
+    }
+    SetMeshes(*bottom, {0});
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(scene.get(), kModelCacheFormat, (folder / "deep.assbin").string()), AI_SUCCESS)
+        << exporter.GetErrorString();
+    scene.reset();
+
+    std::shared_ptr<MeshNode> node = Import(model);
+    ASSERT_NE(node, nullptr);
+    int depth = 0;
+    while (!node->GetChildren().empty())
+    {
+        ASSERT_EQ(node->GetChildren().size(), 1u) << "at depth " << depth;
+        node = std::dynamic_pointer_cast<MeshNode>(node->GetChildren()[0]);
+        ASSERT_NE(node, nullptr);
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth + 2);
+    EXPECT_EQ(node->GetName(), model.string() + "Link" + std::to_string(kDepth - 1));
+    EXPECT_EQ(node->GetMeshes().size(), 1u);
+}
+
 TEST_F(ImportModelTest, FirstImportWritesTheCacheWhichLaterImportsRead)
 {
     const fs::path model = WriteScene();
@@ -620,6 +658,52 @@ TEST_F(ImportModelTest, UnreadableFilesGiveNothing)
     SetAge(model, std::chrono::seconds(60));
     Write("scene.assbin", "ASSIMP.binary-dump.garbage");
     EXPECT_EQ(Import(model), nullptr);
+}
+
+// Texture files that exist but cannot be read leave their slots clear as missing ones do; the model, its
+// other textures and the rest of its materials are imported.
+TEST_F(ImportModelTest, UnreadableTexturesLeaveTheirSlotsClear)
+{
+    Write("broken.obj", "mtllib broken.mtl\n"
+                        "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                        "o Truncated\nusemtl truncated\nf 1 2 3\n"
+                        "o Oversized\nusemtl oversized\nf 1 2 3\n"
+                        "o Garbage\nusemtl garbage\nf 1 2 3\n"
+                        "o HeaderOnly\nusemtl header_only\nf 1 2 3\n");
+    Write("broken.mtl", "newmtl truncated\nKd 0 1 0\nmap_Kd truncated.tga\nnorm normal.tga\n"
+                        "newmtl oversized\nmap_Kd oversized.tga\n"
+                        "newmtl garbage\nmap_Kd garbage.png\n"
+                        "newmtl header_only\nmap_Kd header_only.dds\n");
+    Write("normal.tga", MakeTga(4, 24, kNormalPixel));
+    const std::string whole = MakeTga(4, 32, kDiffusePixel);
+    Write("truncated.tga", whole.substr(0, whole.size() - 9));
+    // The header says 65535 × 65535; the pixels are those of a 4 × 4 file.
+    std::string oversized = whole;
+    oversized[12] = oversized[13] = oversized[14] = oversized[15] = '\xFF';
+    Write("oversized.tga", oversized);
+    std::string garbage(3000, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i)
+    {
+        garbage[i] = static_cast<char>(i * 131 + 7);
+    }
+    Write("garbage.png", garbage);
+    Write("header_only.dds", std::string("DDS ") + std::string(20, '\x7C'));
+
+    const std::shared_ptr<MeshNode> root = Import(folder / "broken.obj");
+    ASSERT_NE(root, nullptr);
+    for (const char* name : {"Truncated", "Oversized", "Garbage", "HeaderOnly"})
+    {
+        const std::shared_ptr<Mesh> mesh = FindMesh(*root, name);
+        ASSERT_NE(mesh, nullptr);
+        const Material& material = *mesh->GetMaterial();
+        EXPECT_EQ(material.GetTextures().count(TextureType::Diffuse), 1u) << name;
+        EXPECT_EQ(material.GetTexture(TextureType::Diffuse), nullptr) << name;
+        EXPECT_EQ(material.GetMaterialProperties().TextureFlags & 0x004u, 0u) << name;
+    }
+    const Material& truncated = *FindMesh(*root, "Truncated")->GetMaterial();
+    EXPECT_EQ(truncated.GetMaterialProperties().TextureFlags, 0x020u);
+    EXPECT_THAT(truncated.GetMaterialProperties().Diffuse, IsVec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(FirstTexel(truncated.GetTexture(TextureType::Normal), 3), kNormalPixel);
 }
 
 TEST_F(ImportModelTest, BareFileNameResolvesTexturesFromTheCurrentDirectory)

@@ -241,14 +241,17 @@ struct BrokenModel
     const char* mtl;
     const char* texture;
     const char* expectedWords;
+    // The cache's name is a link to itself: asking what it is fails, and the import throws.
+    bool cacheInALoop = false;
 };
 
 TEST_F(MeshComponentGpuTest, AModelThatCannotBeImportedLeavesTheActorWithoutAMesh)
 {
     const BrokenModel models[] = {
         {"missing", nullptr, nullptr, nullptr, "could not be read"},
-        {"corrupt texture", "mtllib broken.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl broken\nf 1 2 3\n",
-         "newmtl broken\nmap_Kd broken.tga\n", "this is no image", "failed"},
+        {"cache name in a link loop",
+         "mtllib broken.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl broken\nf 1 2 3\n",
+         "newmtl broken\nmap_Kd broken.tga\n", "this is no image", "failed", true},
     };
     std::unique_ptr<ActorFactory> factory = MakeSceneComponentFactory();
     for (const BrokenModel& model : models)
@@ -262,6 +265,10 @@ TEST_F(MeshComponentGpuTest, AModelThatCannotBeImportedLeavesTheActorWithoutAMes
             std::ofstream(folder / "broken.obj") << model.obj;
             std::ofstream(folder / "broken.mtl") << model.mtl;
             std::ofstream(folder / "broken.tga") << model.texture;
+        }
+        if (model.cacheInALoop)
+        {
+            fs::create_symlink(folder / "broken.assbin", folder / "broken.assbin");
         }
         const std::string file =
             files.Write("broken", "<MeshComponent><Mesh>" + path + "</Mesh></MeshComponent>");
