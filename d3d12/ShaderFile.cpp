@@ -12,7 +12,13 @@ namespace
 Microsoft::WRL::ComPtr<ID3DBlob> ReadBlob(const std::string& fileName)
 {
     Microsoft::WRL::ComPtr<ID3DBlob> blob;
-    ThrowIfFailed(D3DReadFileToBlob(WideFromNarrow(fileName).c_str(), &blob));
+    // The platform's text alone ("The system cannot find the file specified.") would not say which file.
+    const HRESULT read = D3DReadFileToBlob(WideFromNarrow(fileName).c_str(), &blob);
+    if (FAILED(read))
+    {
+        throw std::runtime_error("The shader file \"" + fileName +
+                                 "\" cannot be read: " + NarrowFromWide(ResultMessageText(read)));
+    }
     // An empty blob would pass for "no shader of this stage": a pixel shader would then write no colour at
     // all.
     if (blob->GetBufferSize() == 0)

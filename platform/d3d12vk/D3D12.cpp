@@ -11,6 +11,7 @@
 
 #include <wsl/wrladapter.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -122,7 +123,22 @@ HRESULT WINAPI D3DReadFileToBlob(LPCWSTR fileName, ID3DBlob** contents)
     {
         return Fail(HRESULT_E_FILE_NOT_FOUND, "D3DReadFileToBlob: cannot open \"%s\"", name.c_str());
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // A directory opens, but reading it fails inside the stream buffer, which throws; Windows refuses to
+    // open one as a file at all.
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error))
+    {
+        return Fail(E_ACCESSDENIED, "D3DReadFileToBlob: \"%s\" is a directory", name.c_str());
+    }
+    std::vector<std::uint8_t> bytes;
+    try
+    {
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    catch (const std::exception&)
+    {
+        file.setstate(std::ios::badbit);
+    }
     if (file.bad())
     {
         return Fail(E_FAIL, "D3DReadFileToBlob: reading \"%s\" failed", name.c_str());

@@ -36,7 +36,13 @@ TEST(ShaderFile, EmptyOrMissingFilesThrow)
               "The shader file \"" + empty + "\" is empty.");
     EXPECT_EQ(messageOf([&] { LoadVertexShader(empty); }), "The shader file \"" + empty + "\" is empty.");
     EXPECT_EQ(messageOf([&] { LoadComputeShader(empty); }), "The shader file \"" + empty + "\" is empty.");
-    EXPECT_NE(messageOf([&] { LoadPixelShader(missing, false); }), "(nothing thrown)");
+    for (const std::string& message : {messageOf([&] { LoadPixelShader(missing, false); }),
+                                       messageOf([&] { LoadVertexShader(folder.string()); })})
+    {
+        EXPECT_EQ(message.rfind("The shader file \"", 0), 0u) << message;
+        EXPECT_NE(message.find(" cannot be read: "), std::string::npos) << message;
+    }
+    EXPECT_NE(messageOf([&] { LoadPixelShader(missing, false); }).find(missing), std::string::npos);
     std::filesystem::remove_all(folder);
 }
 

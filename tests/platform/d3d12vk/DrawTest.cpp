@@ -309,6 +309,10 @@ TEST_F(DrawTest, ShaderFilesReadIntoBlobs)
     const std::wstring missing = L"/nonexistent/Missing_PS.cso";
     EXPECT_EQ(D3DReadFileToBlob(missing.c_str(), &blob), static_cast<HRESULT>(0x80070002L));
     EXPECT_EQ(blob, nullptr);
+    // A directory in a file's place is refused, not read (reading one throws inside the stream buffer).
+    const std::wstring directory = L"/tmp";
+    EXPECT_EQ(D3DReadFileToBlob(directory.c_str(), &blob), static_cast<HRESULT>(0x80070005L));
+    EXPECT_EQ(blob, nullptr);
 
     const std::string path = std::string(SKYVALE_TEST_SHADER_DIR) + "/Quad_PS.cso";
     const std::wstring widePath(path.begin(), path.end());
