@@ -23,7 +23,6 @@ if(SKYVALE_SANITIZE_THREAD)
 elseif(SKYVALE_SANITIZE)
     set(SKYVALE_TEST_ENVIRONMENT
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
-        "LSAN_OPTIONS=suppressions=${SKYVALE_SANITIZER_DIR}/lsan.supp"
         "UBSAN_OPTIONS=print_stacktrace=1")
 else()
     set(SKYVALE_TEST_ENVIRONMENT "")
@@ -68,8 +67,11 @@ function(skyvale_add_test)
     endif()
     if(T_THREADS OR SKYVALE_TEST_ENVIRONMENT)
         set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
-        file(WRITE ${properties_file} "set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${labels}\" "
-                                      "ENVIRONMENT \"${SKYVALE_TEST_ENVIRONMENT}\")\n")
+        set(properties "LABELS \"${labels}\"")
+        if(SKYVALE_TEST_ENVIRONMENT)
+            string(APPEND properties " ENVIRONMENT \"${SKYVALE_TEST_ENVIRONMENT}\"")
+        endif()
+        file(WRITE ${properties_file} "set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ${properties})\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
     endif()
 endfunction()
