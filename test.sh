@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test:
-# the full suite in build/, then the unit tests again under AddressSanitizer and UBSan in build-asan/.
+# Installs what is missing, builds everything and runs every test: the full suite in build/; the unit
+# tests again under AddressSanitizer and UBSan in build-asan/; the tests that run threads of ours
+# (ctest label threads) under ThreadSanitizer in build-tsan/. The sanitizers' options and suppressions
+# (scripts/sanitizers) come with the tests from ctest.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 scripts/install-deps.sh
@@ -12,5 +14,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYVALE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs" --target unit_tests
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVALE_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j "$jobs" --target thread_tests
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads

@@ -10,8 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -361,6 +364,78 @@ TEST_F(TextureLoadTest, FailuresAreClearErrors)
     EXPECT_NO_THROW(commandList->LoadTextureFromFile(Write("lower.dds", dds)));
     DirectQueue().ExecuteCommandList(commandList);
     DirectQueue().Flush();
+}
+
+// Loads on several threads at once, each recording into its own list; only the queue calls are taken
+// in turn, as one queue serves one thread at a time. Every file is read once and its texture shared.
+TEST_F(TextureLoadTest, LoadsFromSeveralThreadsShareOneResourcePerFile)
+{
+    struct File
+    {
+        std::wstring name;
+        Pixels level0;
+        uint32_t width;
+        uint32_t height;
+    };
+    const std::vector<File> files = {
+        {Write("first.dds", MakeDds(16, 8, {Gradient(16, 8, 21)})), Gradient(16, 8, 21), 16, 8},
+        {Write("second.tga", MakeTga(8, 8, Gradient(8, 8, 22))), Gradient(8, 8, 22), 8, 8},
+        {Write("third.dds", MakeDds(8, 16, {Gradient(8, 16, 23)})), Gradient(8, 16, 23), 8, 16},
+    };
+    constexpr size_t kThreads = 4;
+    std::vector<std::vector<std::shared_ptr<Texture>>> loaded(kThreads);
+    std::vector<std::string> errors(kThreads);
+    std::mutex queueMutex;
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                try
+                {
+                    std::shared_ptr<CommandList> commandList;
+                    {
+                        const std::lock_guard lock(queueMutex);
+                        commandList = DirectQueue().GetCommandList();
+                    }
+                    start.arrive_and_wait();
+                    // Each thread starts with another file, so that loads of one file meet loads of another.
+                    loaded[t].resize(files.size());
+                    for (size_t i = 0; i < files.size(); ++i)
+                    {
+                        const size_t f = (t + i) % files.size();
+                        loaded[t][f] = commandList->LoadTextureFromFile(files[f].name);
+                    }
+                    const std::lock_guard lock(queueMutex);
+                    DirectQueue().ExecuteCommandList(commandList);
+                }
+                catch (const std::exception& error)
+                {
+                    errors[t] = error.what();
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    DirectQueue().Flush();
+
+    for (size_t t = 0; t < kThreads; ++t)
+    {
+        ASSERT_EQ(errors[t], "") << "thread " << t;
+    }
+    for (size_t f = 0; f < files.size(); ++f)
+    {
+        SCOPED_TRACE(testing::Message() << "file " << f);
+        for (size_t t = 1; t < kThreads; ++t)
+        {
+            EXPECT_EQ(loaded[t][f]->GetD3D12Resource(), loaded[0][f]->GetD3D12Resource()) << "thread " << t;
+        }
+        ExpectMipChain(*loaded[kThreads - 1][f], files[f].level0, files[f].width, files[f].height, false);
+    }
 }
 
 } // namespace
