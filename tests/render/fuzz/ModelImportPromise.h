@@ -27,8 +27,11 @@
 inline const char* BrokenModelImportPromise(const uint8_t* data, std::size_t size,
                                             const std::filesystem::path& textureDirectory)
 {
-    Assimp::Importer importer;
-    ConfigureModelImporter(importer);
+    // One importer for every read, as constructing one costs far more than a small read; each read
+    // replaces the previous scene.
+    static Assimp::Importer importer;
+    static const bool configured = (ConfigureModelImporter(importer), true);
+    (void)configured;
     const aiScene* scene = importer.ReadFileFromMemory(data, size, kModelImportFlags, "obj");
     if (scene == nullptr)
     {
