@@ -7,6 +7,9 @@
 #include "events/ActorEvents.h"
 #include "events/IEventManager.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace
 {
 
@@ -44,6 +47,12 @@ bool ActorFactory::RegisterComponent(const std::string& name, ComponentCreator c
 std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pugi::xml_node overrides,
                                                  const Mat4* initialTransform, ActorId actorId)
 {
+    // The parser sizes a file by seeking to its end, which for a directory asks for an impossible buffer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(resource, error))
+    {
+        return nullptr;
+    }
     pugi::xml_document document;
     if (!document.load_file(resource.c_str()))
     {

@@ -24,9 +24,10 @@ public:
     ActorFactory& operator=(const ActorFactory&) = delete;
     virtual ~ActorFactory() = default;
 
-    // Empty on any failure: unreadable or malformed file, no Actor element, a component element no class is
-    // registered under, or a component whose Init fails. An actorId of 0 takes the next id, which stays used
-    // up even when the creation fails. Only the fourth row of initialTransform is used.
+    // Empty on any failure: a missing, unreadable or malformed file (or not a file), no Actor element, a
+    // component element no class is registered under, or a component whose Init fails. An actorId of 0 takes
+    // the next id, which stays used up even when the creation fails. Only the fourth row of initialTransform
+    // is used.
     std::shared_ptr<Actor> CreateActor(const std::string& resource, pugi::xml_node overrides,
                                        const Mat4* initialTransform, ActorId actorId);
     virtual std::shared_ptr<ActorComponent> CreateComponent(pugi::xml_node node);

@@ -311,6 +311,8 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
         error = "the root signature blob is null";
         return false;
     }
+    // Read aside: a refused blob leaves the caller's layout empty, not half read.
+    RootSignatureLayout read;
     Reader in(data, size);
     std::uint32_t readTag = 0;
     std::uint32_t readVersion = 0;
@@ -320,7 +322,7 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
         return false;
     }
     std::uint32_t parameterCount = 0;
-    bool ok = in.Enum(layout.flags, 4095) && in.U32(parameterCount);
+    bool ok = in.Enum(read.flags, 4095) && in.U32(parameterCount);
     // Every parameter takes at least 12 bytes, which bounds the count before anything is reserved.
     if (!ok || parameterCount > in.Remaining() / 12)
     {
@@ -360,7 +362,7 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
             ok = in.U32(parameter.descriptor.ShaderRegister) && in.U32(parameter.descriptor.RegisterSpace) &&
                  in.Enum(parameter.descriptor.Flags, 15);
         }
-        layout.parameters.push_back(std::move(parameter));
+        read.parameters.push_back(std::move(parameter));
     }
     std::uint32_t samplerCount = 0;
     ok = ok && in.U32(samplerCount) && samplerCount <= in.Remaining() / 52;
@@ -376,14 +378,19 @@ bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureL
              in.Enum(sampler.BorderColor, D3D12_STATIC_BORDER_COLOR_OPAQUE_WHITE_UINT) &&
              in.F32(sampler.MinLOD) && in.F32(sampler.MaxLOD) && in.U32(sampler.ShaderRegister) &&
              in.U32(sampler.RegisterSpace) && in.Enum(sampler.ShaderVisibility, D3D12_SHADER_VISIBILITY_MESH);
-        layout.staticSamplers.push_back(sampler);
+        read.staticSamplers.push_back(sampler);
     }
     if (!ok || !in.AtEnd())
     {
         error = "the root signature blob is truncated or has trailing bytes";
         return false;
     }
-    return Check(layout, error);
+    if (!Check(read, error))
+    {
+        return false;
+    }
+    layout = std::move(read);
+    return true;
 }
 
 } // namespace d3d12vk

@@ -32,7 +32,7 @@ struct RootSignatureLayout
 bool ReadRootSignatureDesc(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc, RootSignatureLayout& layout,
                            std::string& error);
 std::vector<std::uint8_t> SerializeRootSignature(const RootSignatureLayout& layout);
-// False with a reason for anything that is not a complete blob of ours.
+// False with a reason, and the layout left empty, for anything that is not a complete blob of ours.
 bool DeserializeRootSignature(const void* data, std::size_t size, RootSignatureLayout& layout,
                               std::string& error);
 

@@ -436,9 +436,8 @@ const SpirvModule::Variable* SpirvModule::FindVariable(std::uint32_t id) const
     return nullptr;
 }
 
-bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::string& error)
+static bool ParseModule(const void* code, std::size_t size, SpirvModule& module, std::string& error)
 {
-    module = {};
     if (!code || size < 20 || size % 4 != 0)
     {
         error = "the shader is not SPIR-V (wrong size)";
@@ -510,9 +509,8 @@ bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflectio
     return ParseSpirv(code, size, module, error) && ReflectSpirv(module, reflection, error);
 }
 
-bool ReflectSpirv(const SpirvModule& module, SpirvReflection& reflection, std::string& error)
+static bool ReflectModule(const SpirvModule& module, SpirvReflection& reflection, std::string& error)
 {
-    reflection = {};
     if (!StageFor(module.executionModel, reflection.stage))
     {
         error = "the SPIR-V entry point is of an unsupported execution model";
@@ -556,6 +554,23 @@ bool ReflectSpirv(const SpirvModule& module, SpirvReflection& reflection, std::s
         reflection.bindings.push_back(binding);
     }
     return true;
+}
+
+// Both read into a fresh object and hand it over only whole: a refusal leaves the caller's empty.
+bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::string& error)
+{
+    SpirvModule parsed;
+    const bool ok = ParseModule(code, size, parsed, error);
+    module = ok ? std::move(parsed) : SpirvModule{};
+    return ok;
+}
+
+bool ReflectSpirv(const SpirvModule& module, SpirvReflection& reflection, std::string& error)
+{
+    SpirvReflection reflected;
+    const bool ok = ReflectModule(module, reflected, error);
+    reflection = ok ? std::move(reflected) : SpirvReflection{};
+    return ok;
 }
 
 } // namespace d3d12vk

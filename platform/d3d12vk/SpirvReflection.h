@@ -69,7 +69,8 @@ struct SpirvModule
     const Variable* FindVariable(std::uint32_t id) const;
 };
 
-// False with a reason when `code` is not a well-formed SPIR-V module with an entry point.
+// False with a reason, and `module` left empty, when `code` is not a well-formed SPIR-V module with
+// an entry point.
 bool ParseSpirv(const void* code, std::size_t size, SpirvModule& module, std::string& error);
 
 // What the layer needs to know of a shader: its stage, its resources (set, binding, descriptor
@@ -100,7 +101,8 @@ struct SpirvReflection
     std::vector<SpirvInput> inputs;
 };
 
-// False with a reason when `code` is not a SPIR-V module the layer understands.
+// False with a reason, and `reflection` left empty, when `code` is not a SPIR-V module the layer
+// understands.
 bool ReflectSpirv(const void* code, std::size_t size, SpirvReflection& reflection, std::string& error);
 bool ReflectSpirv(const SpirvModule& module, SpirvReflection& reflection, std::string& error);
 

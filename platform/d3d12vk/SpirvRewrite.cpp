@@ -415,8 +415,11 @@ private:
 bool RewriteSpirv(const SpirvModule& module, const SpirvRewrite& rewrite, RewrittenSpirv& out,
                   std::string& error)
 {
-    out = {};
-    return Rewriter(module, rewrite, out).Run(error);
+    // Rewritten aside: a refused module leaves the caller's empty, not half rewritten.
+    RewrittenSpirv rewritten;
+    const bool ok = Rewriter(module, rewrite, rewritten).Run(error);
+    out = ok ? std::move(rewritten) : RewrittenSpirv{};
+    return ok;
 }
 
 void SetSpirvObserver(SpirvObserver newObserver)

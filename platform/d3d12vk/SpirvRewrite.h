@@ -46,7 +46,7 @@ struct RewrittenSpirv
 //   build declares every RWTexture2D<float4> Rgba32f); images used by atomics keep theirs, which
 //   Vulkan requires;
 // - the HLSL semantic decorations removed.
-// False with a reason when the module uses a resource in a way this cannot follow.
+// False with a reason, and `out` left empty, when the module uses a resource in a way this cannot follow.
 bool RewriteSpirv(const SpirvModule& module, const SpirvRewrite& rewrite, RewrittenSpirv& out,
                   std::string& error);
 
