@@ -2,6 +2,7 @@
 
 #include "d3d12/Texture.h"
 #include "image/FormatUtil.h"
+#include "platform/d3d12vk/Resource.h"
 #include "platform/win32/WideText.h"
 #include "render/LightManager.h"
 #include "render/MeshDraw.h"
@@ -77,8 +78,7 @@ public:
 private:
     int32_t TextureIndex(const Texture& texture)
     {
-        const TextureSource source{NarrowFromWide(texture.GetName()),
-                                   IsSRGB(texture.GetD3D12ResourceDesc().Format)};
+        const TextureSource source{FileOf(texture), IsSRGB(texture.GetD3D12ResourceDesc().Format)};
         for (size_t i = 0; i < frame.textures.size(); ++i)
         {
             if (frame.textures[i].file == source.file && frame.textures[i].sRGB == source.sRGB)
@@ -86,6 +86,18 @@ private:
         }
         frame.textures.push_back(source);
         return static_cast<int32_t>(frame.textures.size() - 1);
+    }
+
+    // A texture made again from a file loaded before shares the first one's resource but not its name; the
+    // resource keeps the name it was given.
+    static std::string FileOf(const Texture& texture)
+    {
+        if (!texture.GetName().empty())
+            return NarrowFromWide(texture.GetName());
+        const auto* resource = static_cast<const d3d12vk::Resource*>(texture.GetD3D12Resource().Get());
+        if (!resource || resource->GetDebugName().empty())
+            throw std::runtime_error("a material's texture has no file name");
+        return resource->GetDebugName();
     }
 
     // The import names a node "<model path><node name>": the longest leading part that is a file.

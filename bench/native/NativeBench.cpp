@@ -146,6 +146,7 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (settings.validation)
         setenv("SKYVALE_VK_VALIDATION", "1", 1);
+    settings.runFolder = fs::absolute(settings.runFolder);
     if (chdir(settings.runFolder.c_str()) != 0)
     {
         std::fprintf(stderr, "bench_native: cannot enter %s: %s\n", settings.runFolder.c_str(),

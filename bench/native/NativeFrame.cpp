@@ -237,6 +237,8 @@ struct NativeFrame::State
     VkSampler sampler = VK_NULL_HANDLE;
 
     GpuBuffer ring;
+    // Texture uploads in flight; kept here so that a failed start-up still releases them.
+    std::vector<GpuBuffer> staging;
     VkDeviceSize alignment = 256;
     VkDeviceSize sliceSize = 0;
     VkDeviceSize sliceBase = 0;
@@ -295,6 +297,8 @@ NativeFrame::State::~State()
         for (GpuBuffer& buffer : indexBuffers)
             DestroyBuffer(buffer);
         for (GpuBuffer& buffer : instanceBuffers)
+            DestroyBuffer(buffer);
+        for (GpuBuffer& buffer : staging)
             DestroyBuffer(buffer);
         for (GpuImage& image : textures)
             DestroyImage(image);
@@ -405,6 +409,8 @@ void NativeFrame::State::CreateDevice(bool drawParameters)
     features.pNext = &features11;
     features.features.samplerAnisotropy = supported.samplerAnisotropy;
     features.features.depthBiasClamp = supported.depthBiasClamp;
+    // The lit shaders sample with offsets.
+    features.features.shaderImageGatherExtended = supported.shaderImageGatherExtended;
 
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo{};
@@ -593,7 +599,6 @@ void NativeFrame::State::UploadMeshes(NativeAssets& assets)
 void NativeFrame::State::UploadTextures()
 {
     VkCommandBuffer commandBuffer = BeginOneTime();
-    std::vector<GpuBuffer> staging;
     auto toLayout = [&](const GpuImage& image, uint32_t mip, uint32_t mips, VkImageLayout from,
                         VkImageLayout to, VkAccessFlags fromAccess, VkAccessFlags toAccess)
     {
@@ -704,6 +709,7 @@ void NativeFrame::State::UploadTextures()
     EndOneTime(commandBuffer);
     for (GpuBuffer& buffer : staging)
         DestroyBuffer(buffer);
+    staging.clear();
 }
 
 void NativeFrame::State::CreateTargets()

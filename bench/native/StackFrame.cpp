@@ -14,6 +14,7 @@
 #include "events/WindowEvents.h"
 #include "render/RenderContext.h"
 #include "scene/BasicCameraNode.h"
+#include "view/HumanView.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -25,6 +26,9 @@ namespace
 {
 // The world's nodes reach the scene one event update after the world is loaded.
 constexpr int32_t kMaxStartUpFrames = 10;
+// The human view draws only when the total time has moved on by more than its minimum interval; no shader and
+// no scene step reads the total, and the camera's drift follows the delta, which stays 0.
+constexpr int64_t kFrameStep = static_cast<int64_t>(HumanView::kMinimumDrawInterval) + 1;
 } // namespace
 
 StackFrame::StackFrame() : probe(std::make_unique<FrameProbe>()) {}
@@ -68,14 +72,16 @@ bool StackFrame::Start(const Settings& settings, std::string& error)
         return false;
     }
     frozenTotal = application->GetTimer().total;
+    frameTotal = frozenTotal;
     return true;
 }
 
 void StackFrame::Render()
 {
     GameTimerDelta& timer = application->GetTimer();
+    frameTotal += kFrameStep;
     timer.delta = 0;
-    timer.total = frozenTotal;
+    timer.total = frameTotal;
     engine->Render();
 }
 
@@ -116,7 +122,7 @@ FrameDescription StackFrame::Describe() const
     view.width = renderer->GetWidth();
     view.height = renderer->GetHeight();
     view.background = {background.r, background.g, background.b, background.a};
-    view.timer = {0, frozenTotal};
+    view.timer = {0, frameTotal};
     return DescribeFrame(*scene, *camera, view);
 }
 

@@ -37,9 +37,6 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("SKYVALE_VK_VALIDATION", "1", 1);
-        // The environment's SetUp runs after the suite's; the stack needs the offscreen video already.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         validationErrorsBefore = d3d12vk::VulkanInstance::ValidationErrorCount();
         original = fs::current_path();
         folder = fs::temp_directory_path() / ("skyvale_native_frame_" + std::to_string(getpid()));
