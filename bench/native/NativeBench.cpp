@@ -31,6 +31,7 @@ struct Settings
     fs::path runFolder = SKYVALE_RUN_FOLDER;
     bool window = false;
     bool validation = false;
+    uint32_t inFlight = 2;
     fs::path images;
 };
 
@@ -117,6 +118,8 @@ bool ParseArguments(int argc, char** argv, Settings& settings)
             settings.warmUp = std::max(0, std::atoi(argv[++i]));
         else if (argument == "--run-folder" && hasValue)
             settings.runFolder = argv[++i];
+        else if (argument == "--in-flight" && hasValue)
+            settings.inFlight = static_cast<uint32_t>(std::max(1, std::atoi(argv[++i])));
         else if (argument == "--images" && hasValue)
             settings.images = argv[++i];
         else if (argument == "--window")
@@ -127,7 +130,7 @@ bool ParseArguments(int argc, char** argv, Settings& settings)
         {
             std::fprintf(stderr,
                          "usage: bench_native [--frames N] [--warm-up N] [--run-folder DIR] [--images DIR] "
-                         "[--window] [--validation]\n");
+                         "[--in-flight N] [--window] [--validation]\n");
             return false;
         }
     }
@@ -174,7 +177,8 @@ int main(int argc, char** argv)
         const FrameDescription frame = stack.Describe();
         stack.Stop();
 
-        NativeFrame native(frame, NativeFrame::Settings{settings.runFolder, settings.validation});
+        NativeFrame native(frame,
+                           NativeFrame::Settings{settings.runFolder, settings.validation, settings.inFlight});
         for (int32_t i = 0; i < settings.warmUp; ++i)
             native.Draw();
         native.Finish();

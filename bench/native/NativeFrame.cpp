@@ -232,6 +232,11 @@ struct NativeFrame::State
     std::vector<GpuImage> textures;
     GpuImage defaultTexture;
     GpuImage shadowMap;
+    // The R32 float copy of the shadow map the lit shaders load, as our frame makes it: llvmpipe loads texels
+    // of a colour format far faster than of a depth one. The copy goes through a buffer, as Vulkan copies
+    // between depth and colour images only that way.
+    GpuImage shadowCopy;
+    GpuBuffer shadowTexels;
     GpuImage color;
     GpuImage depth;
     VkSampler sampler = VK_NULL_HANDLE;
@@ -304,6 +309,8 @@ NativeFrame::State::~State()
             DestroyImage(image);
         DestroyImage(defaultTexture);
         DestroyImage(shadowMap);
+        DestroyImage(shadowCopy);
+        DestroyBuffer(shadowTexels);
         DestroyImage(color);
         DestroyImage(depth);
         DestroyBuffer(ring);
@@ -721,10 +728,14 @@ void NativeFrame::State::CreateTargets()
                         VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, VK_IMAGE_ASPECT_DEPTH_BIT);
     if (frame.shadow.enabled)
     {
-        // The lit shaders load the depth the shadow pass wrote; our stack reads a float copy of it instead.
         shadowMap = CreateImage(frame.shadow.width, frame.shadow.height, 1, kDepthFormat,
-                                VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
                                 VK_IMAGE_ASPECT_DEPTH_BIT);
+        shadowCopy = CreateImage(frame.shadow.width, frame.shadow.height, 1, VK_FORMAT_R32_SFLOAT,
+                                 VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                                 VK_IMAGE_ASPECT_COLOR_BIT);
+        shadowTexels = CreateBuffer(VkDeviceSize{frame.shadow.width} * frame.shadow.height * sizeof(float),
+                                    VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     }
 }
 
@@ -1014,7 +1025,7 @@ void NativeFrame::State::PrepareDraws()
                                                     : kNoTexture;
                         VkImageView view = defaultTexture.view;
                         if (texture == kShadowMapTexture && frame.shadow.enabled)
-                            view = shadowMap.view;
+                            view = shadowCopy.view;
                         else if (texture >= 0)
                             view = textures[texture].view;
                         imageInfos.push_back(
@@ -1253,8 +1264,8 @@ void NativeFrame::Draw()
     if (frame.shadow.enabled)
     {
         barrier(s.shadowMap, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
-                kDepthStages, kDepthAccess);
+                VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, kDepthStages,
+                kDepthAccess);
         VkRenderingAttachmentInfo depthAttachment{};
         depthAttachment.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
         depthAttachment.imageView = s.shadowMap.view;
@@ -1273,8 +1284,33 @@ void NativeFrame::Draw()
         s.RecordDraws(commandBuffer, kShadowInstanced, true);
         vkCmdEndRendering(commandBuffer);
         barrier(s.shadowMap, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, kDepthStages,
-                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kDepthStages,
+                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                VK_ACCESS_TRANSFER_READ_BIT);
+        barrier(s.shadowCopy, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
+                VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+        VkBufferImageCopy texels{};
+        texels.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+        texels.imageExtent = {s.shadowMap.width, s.shadowMap.height, 1};
+        vkCmdCopyImageToBuffer(commandBuffer, s.shadowMap.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                               s.shadowTexels.buffer, 1, &texels);
+        VkBufferMemoryBarrier written{};
+        written.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+        written.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        written.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+        written.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        written.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        written.buffer = s.shadowTexels.buffer;
+        written.size = VK_WHOLE_SIZE;
+        vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+                             0, nullptr, 1, &written, 0, nullptr);
+        texels.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+        vkCmdCopyBufferToImage(commandBuffer, s.shadowTexels.buffer, s.shadowCopy.image,
+                               VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &texels);
+        barrier(s.shadowCopy, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                 VK_ACCESS_SHADER_READ_BIT);
     }
 

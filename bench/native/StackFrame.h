@@ -15,8 +15,8 @@ class FrameProbe;
 // Our whole stack drawing the demo world in this process, headless: the program's engine, logic, human view
 // and scene element on the Direct3D 12 renderer over the layer, started from the current folder (a run
 // folder). Once the world is drawn the time is frozen: every later frame is the engine's render (each view's
-// OnRender, execute, present) with no delta, so "camera1" stays where it is and no update tick moves the world;
-// the total only steps on by the human view's minimum draw interval, which nothing drawn reads.
+// OnRender, execute, present) with no delta, so "camera1" stays where it is and no update tick moves the
+// world; the total only steps on by the human view's minimum draw interval, which nothing drawn reads.
 class StackFrame
 {
 public:
