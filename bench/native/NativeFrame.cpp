@@ -223,6 +223,13 @@ struct NativeFrame::State
     std::vector<VkCommandBuffer> commandBuffers;
     std::vector<VkFence> fences;
     uint64_t frameCount = 0;
+    // The targets stay in the layouts the previous frame left them in: a transition from UNDEFINED lets
+    // lavapipe throw the contents away by making the storage again, which costs more than the frame.
+    VkImageLayout colorLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkImageLayout PreviousLayout(VkImageLayout steady) const
+    {
+        return frameCount == 0 ? VK_IMAGE_LAYOUT_UNDEFINED : steady;
+    }
 
     std::vector<GpuBuffer> vertexBuffers;
     std::vector<GpuBuffer> indexBuffers;
@@ -1263,7 +1270,8 @@ void NativeFrame::Draw()
     const FrameDescription& frame = s.frame;
     if (frame.shadow.enabled)
     {
-        barrier(s.shadowMap, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+        barrier(s.shadowMap, VK_IMAGE_ASPECT_DEPTH_BIT,
+                s.PreviousLayout(VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL),
                 VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, kDepthStages,
                 kDepthAccess);
         VkRenderingAttachmentInfo depthAttachment{};
@@ -1287,7 +1295,8 @@ void NativeFrame::Draw()
                 VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kDepthStages,
                 VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
                 VK_ACCESS_TRANSFER_READ_BIT);
-        barrier(s.shadowCopy, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+        barrier(s.shadowCopy, VK_IMAGE_ASPECT_COLOR_BIT,
+                s.PreviousLayout(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL),
                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
                 VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
         VkBufferImageCopy texels{};
@@ -1314,12 +1323,13 @@ void NativeFrame::Draw()
                 VK_ACCESS_SHADER_READ_BIT);
     }
 
-    barrier(s.color, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-    barrier(s.depth, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, kDepthStages, 0, kDepthStages, kDepthAccess);
+    barrier(s.color, VK_IMAGE_ASPECT_COLOR_BIT, s.colorLayout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    barrier(s.depth, VK_IMAGE_ASPECT_DEPTH_BIT, s.PreviousLayout(VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL),
+            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, kDepthStages,
+            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, kDepthStages, kDepthAccess);
     VkRenderingAttachmentInfo colorAttachment{};
     colorAttachment.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
     colorAttachment.imageView = s.color.view;
@@ -1332,7 +1342,7 @@ void NativeFrame::Draw()
     depthAttachment.imageView = s.depth.view;
     depthAttachment.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
     depthAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    depthAttachment.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    depthAttachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     depthAttachment.clearValue.depthStencil = {1.0f, 0};
     VkRenderingInfo rendering{};
     rendering.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
@@ -1348,6 +1358,7 @@ void NativeFrame::Draw()
     s.RecordDraws(commandBuffer, kLitInstanced, false);
     vkCmdEndRendering(commandBuffer);
     Check(vkEndCommandBuffer(commandBuffer), "vkEndCommandBuffer");
+    s.colorLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
 
     VkSubmitInfo submit{};
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -1373,7 +1384,7 @@ std::vector<uint8_t> NativeFrame::ReadBack()
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-    barrier.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    barrier.oldLayout = s.colorLayout;
     barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
     barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
@@ -1387,6 +1398,7 @@ std::vector<uint8_t> NativeFrame::ReadBack()
     vkCmdCopyImageToBuffer(commandBuffer, s.color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target.buffer,
                            1, &copy);
     s.EndOneTime(commandBuffer);
+    s.colorLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
     std::vector<uint8_t> pixels(target.mapped, target.mapped + bytes);
     s.DestroyBuffer(target);
     return pixels;
