@@ -48,6 +48,7 @@ NOT_USED_BY = {
 # Test folders not named after one source folder, and the level they stand at.
 TEST_FOLDER_LEVELS = {
     "data": "engine",  # the demo's own files in data/, read the way the program reads them
+    "bench": "engine",  # the benchmarks' pieces, which start the whole program
 }
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
