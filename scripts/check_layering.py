@@ -49,6 +49,7 @@ NOT_USED_BY = {
 TEST_FOLDER_LEVELS = {
     "data": "engine",  # the demo's own files in data/, read the way the program reads them
     "bench": "engine",  # the benchmarks' pieces, which start the whole program
+    "support": "platform/win32",  # helpers for the tests of every folder; they use nothing of the project
 }
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")

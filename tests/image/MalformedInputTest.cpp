@@ -7,6 +7,7 @@
 #include "image/TgaReader.h"
 #include "tests/image/ImageFixtures.h"
 #include "tests/image/fuzz/ReadPromise.h"
+#include "tests/support/ReplayTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -306,22 +307,16 @@ TEST(MalformedInput, ReplayKeptInputs)
 {
     const std::filesystem::path root = std::filesystem::path(SKYVALE_TEST_DATA_DIR) / "image" / "replay";
     const std::pair<const char*, Reader> readers[] = {{"dds", ReadDds}, {"tga", ReadTga}, {"hdr", ReadHdr}};
-    size_t replayed = 0;
     for (const auto& [folder, read] : readers)
     {
-        ASSERT_TRUE(std::filesystem::is_directory(root / folder)) << (root / folder);
-        for (const auto& entry : std::filesystem::directory_iterator(root / folder))
-        {
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                             std::istreambuf_iterator<char>());
-            TexMetadata metadata;
-            ScratchImage image;
-            const HRESULT hr = read(bytes, &metadata, image);
-            EXPECT_STREQ(BrokenReadPromise(hr, metadata, image), nullptr) << entry.path();
-            ++replayed;
-        }
+        ReplayKeptInputs(root / folder,
+                         [read = read](const std::vector<uint8_t>& bytes)
+                         {
+                             TexMetadata metadata;
+                             ScratchImage image;
+                             const HRESULT hr = read(bytes, &metadata, image);
+                             return BrokenReadPromise(hr, metadata, image);
+                         });
     }
-    EXPECT_GT(replayed, 0u);
 }
 } // namespace
