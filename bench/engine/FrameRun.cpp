@@ -143,22 +143,26 @@ void WriteIdleFigures(FigureSheet& figures)
     const auto before = ReadThreadTicks();
     std::this_thread::sleep_for(kIdleStretch);
     const auto after = ReadThreadTicks();
-    int32_t workers = 0;
     const double millisecondsPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    figures.Set("idle.seconds", static_cast<double>(kIdleStretch.count()));
-    figures.Set("idle.queue_workers_ms",
-                static_cast<double>(TicksBetween(before, after, kQueueWorkerPrefix, &workers)) *
-                    millisecondsPerTick);
-    figures.Set("idle.queue_workers", workers);
-    figures.Set("idle.process_ms",
-                static_cast<double>(TicksBetween(before, after, "")) * millisecondsPerTick);
-    // Which threads the rest is, by name ("name: ms, ..."), so a poller elsewhere shows too.
+    int32_t workers = 0;
+    int64_t workerTicks = 0;
+    int64_t processTicks = 0;
+    // Which threads the process's time is, by name ("name: ms, ..."), so a poller elsewhere shows too.
     std::map<std::string, int64_t> byName;
-    for (const auto& [tid, thread] : after)
+    for (const auto& [tid, thread] : TicksBetween(before, after))
     {
-        const auto earlier = before.find(tid);
-        byName[thread.name] += thread.ticks - (earlier == before.end() ? 0 : earlier->second.ticks);
+        if (thread.name.rfind(kQueueWorkerPrefix, 0) == 0)
+        {
+            ++workers;
+            workerTicks += thread.ticks;
+        }
+        processTicks += thread.ticks;
+        byName[thread.name] += thread.ticks;
     }
+    figures.Set("idle.seconds", static_cast<double>(kIdleStretch.count()));
+    figures.Set("idle.queue_workers_ms", static_cast<double>(workerTicks) * millisecondsPerTick);
+    figures.Set("idle.queue_workers", workers);
+    figures.Set("idle.process_ms", static_cast<double>(processTicks) * millisecondsPerTick);
     std::string busy;
     for (const auto& [name, ticks] : byName)
     {
@@ -301,7 +305,8 @@ bool FrameRun::Run()
                     }
                     checkpointWall += FrameProbe::WallNow() - readStart;
                 }
-                // The loop's span on the monotonic clock, to cut a profile (perf record -k CLOCK_MONOTONIC) to it.
+                // The loop's span on the monotonic clock, to cut a profile (perf record -k CLOCK_MONOTONIC)
+                // to it.
                 figures.Set("loop.start_s", loopStart / 1e9);
                 figures.Set("loop.end_s", FrameProbe::WallNow() / 1e9);
                 if (!samples.empty())

@@ -41,20 +41,15 @@ std::map<pid_t, ThreadTicks> ReadThreadTicks()
     return threads;
 }
 
-int64_t TicksBetween(const std::map<pid_t, ThreadTicks>& before, const std::map<pid_t, ThreadTicks>& after,
-                     const std::string& prefix, int32_t* threads)
+std::map<pid_t, ThreadTicks> TicksBetween(const std::map<pid_t, ThreadTicks>& before,
+                                          const std::map<pid_t, ThreadTicks>& after)
 {
-    int64_t ticks = 0;
-    int32_t counted = 0;
-    for (const auto& [tid, thread] : after)
+    std::map<pid_t, ThreadTicks> used = after;
+    for (auto& [tid, thread] : used)
     {
-        if (thread.name.rfind(prefix, 0) != 0)
-            continue;
         const auto earlier = before.find(tid);
-        ticks += thread.ticks - (earlier == before.end() ? 0 : earlier->second.ticks);
-        ++counted;
+        if (earlier != before.end())
+            thread.ticks -= earlier->second.ticks;
     }
-    if (threads)
-        *threads = counted;
-    return ticks;
+    return used;
 }

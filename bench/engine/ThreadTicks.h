@@ -16,7 +16,6 @@ struct ThreadTicks
 
 std::map<pid_t, ThreadTicks> ReadThreadTicks();
 
-// Ticks each thread used between the two readings, summed over the threads whose name starts with `prefix`
-// (every thread for an empty prefix); a thread that started in between counts from zero.
-int64_t TicksBetween(const std::map<pid_t, ThreadTicks>& before, const std::map<pid_t, ThreadTicks>& after,
-                     const std::string& prefix, int32_t* threads = nullptr);
+// Ticks each thread used between the two readings; a thread that started in between counts from zero.
+std::map<pid_t, ThreadTicks> TicksBetween(const std::map<pid_t, ThreadTicks>& before,
+                                          const std::map<pid_t, ThreadTicks>& after);
