@@ -9,6 +9,7 @@
 #include "render/model/MaterialImport.h"
 #include "render/model/Mesh.h"
 #include "render/model/MeshGeometry.h"
+#include "render/model/ModelCacheCheck.h"
 #include "render/model/ModelImportSettings.h"
 #include "render/model/ModelPaths.h"
 #include "scene/MeshNode.h"
@@ -17,12 +18,32 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include <cstddef>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 namespace
 {
+std::optional<std::vector<std::byte>> ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    if (size < 0)
+    {
+        return std::nullopt;
+    }
+    std::vector<std::byte> bytes(static_cast<std::size_t>(size));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+    {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 class SceneBuilder
 {
 public:
@@ -167,7 +188,14 @@ std::shared_ptr<SceneNode> ImportModel(CommandList& commandList, const std::wstr
     const aiScene* scene = nullptr;
     if (paths.IsCacheUsable())
     {
-        scene = importer.ReadFile(paths.GetCache().string(), kModelCacheReadFlags);
+        // Checked before assimp sees it, and read from the same bytes, so what was checked is what is read.
+        const std::optional<std::vector<std::byte>> cache = ReadWholeFile(paths.GetCache());
+        if (!cache || FindModelCacheFault(*cache))
+        {
+            return nullptr;
+        }
+        scene = importer.ReadFileFromMemory(cache->data(), cache->size(), kModelCacheReadFlags,
+                                            kModelCacheExtension);
     }
     else
     {

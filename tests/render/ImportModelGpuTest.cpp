@@ -4,6 +4,7 @@
 #include "d3d12/VertexBuffer.h"
 #include "platform/win32/WideText.h"
 #include "render/model/ImportModel.h"
+#include "render/model/ModelCacheCheck.h"
 #include "render/model/Material.h"
 #include "render/model/Mesh.h"
 #include "render/model/MeshVertex.h"
@@ -537,42 +538,53 @@ TEST_F(ImportModelTest, CacheSceneIsTakenAsItStands)
     EXPECT_EQ(lines.GetMaterial()->GetMaterialProperties().TextureFlags, kInvertNormalY);
 }
 
-// Post-processing flattens a source model's hierarchy, but a cache is taken as it stands: a node chain
-// thousands deep comes through whole, its one mesh at the bottom. (assimp's own cache reader recurses per
-// node and runs out of stack near 7,000 levels, before this code is reached.)
-TEST_F(ImportModelTest, CacheWithANodeChainThousandsDeep)
+// Post-processing flattens a source model's hierarchy, but a cache is taken as it stands: a node chain as deep
+// as the cache check allows comes through whole, its one mesh at the bottom; one level more and the cache is
+// refused before assimp's reader, which recurses per node, could run out of stack on it.
+TEST_F(ImportModelTest, CacheWithANodeChainAsDeepAsAllowed)
 {
-    constexpr int kDepth = 5000;
+    // The hand-made scene's root and its two levels above the chain.
+    constexpr int kDepth = static_cast<int>(kModelCacheDeepestNode) - 3;
     const fs::path model = folder / "deep.obj";
     Write("deep.obj", "this is not read while the cache is newer");
     SetAge(model, std::chrono::seconds(60));
-    std::unique_ptr<aiScene> scene = HandMadeScene();
-    aiNode* bottom = scene->mRootNode->mChildren[0]->mChildren[0];
-    for (int i = 0; i < kDepth; ++i)
+    for (const int links : {kDepth, kDepth + 1})
     {
-        aiNode* link = Owned(std::make_unique<aiNode>("Link" + std::to_string(i)));
-        bottom->addChildren(1, &link);
-        bottom = link;
-    }
-    SetMeshes(*bottom, {0});
-    Assimp::Exporter exporter;
-    ASSERT_EQ(exporter.Export(scene.get(), kModelCacheFormat, (folder / "deep.assbin").string()), AI_SUCCESS)
-        << exporter.GetErrorString();
-    scene.reset();
+        SCOPED_TRACE(links);
+        std::unique_ptr<aiScene> scene = HandMadeScene();
+        aiNode* bottom = scene->mRootNode->mChildren[0]->mChildren[0];
+        for (int i = 0; i < links; ++i)
+        {
+            aiNode* link = Owned(std::make_unique<aiNode>("Link" + std::to_string(i)));
+            bottom->addChildren(1, &link);
+            bottom = link;
+        }
+        SetMeshes(*bottom, {0});
+        Assimp::Exporter exporter;
+        ASSERT_EQ(exporter.Export(scene.get(), kModelCacheFormat, (folder / "deep.assbin").string()),
+                  AI_SUCCESS)
+            << exporter.GetErrorString();
+        scene.reset();
 
-    std::shared_ptr<MeshNode> node = Import(model);
-    ASSERT_NE(node, nullptr);
-    int depth = 0;
-    while (!node->GetChildren().empty())
-    {
-        ASSERT_EQ(node->GetChildren().size(), 1u) << "at depth " << depth;
-        node = std::dynamic_pointer_cast<MeshNode>(node->GetChildren()[0]);
+        std::shared_ptr<MeshNode> node = Import(model);
+        if (links > kDepth)
+        {
+            EXPECT_EQ(node, nullptr);
+            continue;
+        }
         ASSERT_NE(node, nullptr);
-        ++depth;
+        int depth = 0;
+        while (!node->GetChildren().empty())
+        {
+            ASSERT_EQ(node->GetChildren().size(), 1u) << "at depth " << depth;
+            node = std::dynamic_pointer_cast<MeshNode>(node->GetChildren()[0]);
+            ASSERT_NE(node, nullptr);
+            ++depth;
+        }
+        EXPECT_EQ(depth, kDepth + 2);
+        EXPECT_EQ(node->GetName(), model.string() + "Link" + std::to_string(kDepth - 1));
+        EXPECT_EQ(node->GetMeshes().size(), 1u);
     }
-    EXPECT_EQ(depth, kDepth + 2);
-    EXPECT_EQ(node->GetName(), model.string() + "Link" + std::to_string(kDepth - 1));
-    EXPECT_EQ(node->GetMeshes().size(), 1u);
 }
 
 TEST_F(ImportModelTest, FirstImportWritesTheCacheWhichLaterImportsRead)

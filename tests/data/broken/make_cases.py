@@ -159,6 +159,27 @@ def assbin_other_version(folder: Path, caches) -> None:
     path.write_bytes(bytes(data))
 
 
+def assbin_nested_deep(folder: Path, _caches) -> None:
+    # A cache written by hand: the right header, a scene whose root has a chain of 20,000 nodes below it.
+    # Each node is its identifier, its size, a one-letter name, a matrix and three counts (children, meshes,
+    # metadata); sizes are summed from the innermost node out.
+    depth = 20000
+    body = 4 + 1 + 64 + 12
+    sizes = [0] * depth
+    for level in reversed(range(depth)):
+        sizes[level] = body + (8 + sizes[level + 1] if level + 1 < depth else 0)
+    identity = struct.pack("<16f", 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)
+    nodes = bytearray()
+    for level in range(depth):
+        nodes += struct.pack("<III", 0x123C, sizes[level], 1) + b"n" + identity
+        nodes += struct.pack("<III", 1 if level + 1 < depth else 0, 0, 0)
+    scene = struct.pack("<7I", 0, 0, 0, 0, 0, 0, 0) + bytes(nodes)
+    header = bytearray(b"ASSIMP.binary-dump.".ljust(44, b" ") + struct.pack("<IIIIHH", 1, 0, 0, 0, 0, 0))
+    header = header.ljust(512, b"\0")
+    (folder / "data/models/house.assbin").write_bytes(
+        bytes(header) + struct.pack("<II", 0x1239, len(scene)) + scene)
+
+
 # --- the table -----------------------------------------------------------------------------------------
 
 def write(path: str, content: bytes) -> Callable[[Path, Optional[Path]], None]:
@@ -224,6 +245,7 @@ CASES = [
     # Model caches: a cache that cannot be read is an unreadable model; a directory is no cache.
     Case("assbin_truncated", "runs", assbin_truncated, says="house.obj"),
     Case("assbin_other_version", "runs", assbin_other_version, says="house.obj"),
+    Case("assbin_nested_deep", "runs", assbin_nested_deep, says="house.obj"),
     Case("assbin_directory", "runs", lambda folder, _c: (folder / "data/models/house.assbin").mkdir(),
          never=NO_MESH),
     # Shader files the program binds: it cannot draw without them.
