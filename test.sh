@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the full suite in build/; the unit
-# tests again under AddressSanitizer and UBSan in build-asan/; the tests that run threads of ours
+# and gpu tests again under AddressSanitizer and UBSan in build-asan/; the tests that run threads of ours
 # (ctest label threads) under ThreadSanitizer in build-tsan/. The sanitizers' options and suppressions
 # (scripts/sanitizers) come with the tests from ctest.
 set -euo pipefail
@@ -13,8 +13,8 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYVALE_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$jobs" --target unit_tests
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+cmake --build build-asan -j "$jobs" --target unit_tests gpu_tests
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|gpu'
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVALE_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target thread_tests

@@ -1,7 +1,9 @@
-# skyvale_add_test(NAME <exe> LABEL <unit|gpu|e2e> [THREADS] SOURCES ... LIBS ...)
+# skyvale_add_test(NAME <exe> LABEL <unit|gpu|e2e> [THREADS] [LSAN_SUPPRESSIONS <file>] SOURCES ... LIBS ...)
 # Builds one GoogleTest executable and registers each of its tests with ctest under the label.
 # THREADS adds the label threads: the executable runs code on more than one thread of ours (queue
 # workers, fence waits, events set from another thread, the real-time event queue).
+# LSAN_SUPPRESSIONS names a file in scripts/sanitizers that LeakSanitizer reads for this executable's tests
+# instead of lsan.supp, for a driver leak only that executable's use of the driver provokes.
 # The AddressSanitizer build (SKYVALE_SANITIZE=ON) builds the unit and gpu tests; the ThreadSanitizer
 # build (SKYVALE_SANITIZE=thread) only those with THREADS. Targets unit_tests, gpu_tests and
 # thread_tests build each group.
@@ -23,6 +25,7 @@ if(SKYVALE_SANITIZE_THREAD)
 elseif(SKYVALE_SANITIZE)
     set(SKYVALE_TEST_ENVIRONMENT
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+        "LSAN_OPTIONS=suppressions=${SKYVALE_SANITIZER_DIR}/lsan.supp"
         "UBSAN_OPTIONS=print_stacktrace=1")
 else()
     set(SKYVALE_TEST_ENVIRONMENT "")
@@ -35,13 +38,16 @@ function(skyvale_add_e2e_test)
 endfunction()
 
 function(skyvale_add_test)
-    cmake_parse_arguments(T "THREADS" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "THREADS" "NAME;LABEL;LSAN_SUPPRESSIONS" "SOURCES;LIBS" ${ARGN})
     if(SKYVALE_SANITIZE_THREAD AND NOT T_THREADS)
         return()
     elseif(SKYVALE_SANITIZE AND NOT T_LABEL MATCHES "^(unit|gpu)$")
         return()
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
+    if(SKYVALE_SANITIZE AND NOT SKYVALE_SANITIZE_THREAD AND T_LABEL STREQUAL "gpu")
+        target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/KeepLibrariesLoaded.cpp)
+    endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_compile_definitions(${T_NAME} PRIVATE
@@ -65,11 +71,16 @@ function(skyvale_add_test)
         add_dependencies(thread_tests ${T_NAME})
         list(APPEND labels threads)
     endif()
-    if(T_THREADS OR SKYVALE_TEST_ENVIRONMENT)
+    set(environment ${SKYVALE_TEST_ENVIRONMENT})
+    if(T_LSAN_SUPPRESSIONS)
+        list(TRANSFORM environment REPLACE "^LSAN_OPTIONS=.*"
+            "LSAN_OPTIONS=suppressions=${SKYVALE_SANITIZER_DIR}/${T_LSAN_SUPPRESSIONS}")
+    endif()
+    if(T_THREADS OR environment)
         set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
         set(properties "LABELS \"${labels}\"")
-        if(SKYVALE_TEST_ENVIRONMENT)
-            string(APPEND properties " ENVIRONMENT \"${SKYVALE_TEST_ENVIRONMENT}\"")
+        if(environment)
+            string(APPEND properties " ENVIRONMENT \"${environment}\"")
         endif()
         file(WRITE ${properties_file} "set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ${properties})\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
