@@ -7,6 +7,7 @@
 #include "platform/win32/WideText.h"
 #include "render/model/Material.h"
 #include "render/model/MaterialImport.h"
+#include "render/model/MaterialLibraryCheck.h"
 #include "render/model/Mesh.h"
 #include "render/model/MeshGeometry.h"
 #include "render/model/ModelCacheCheck.h"
@@ -199,6 +200,10 @@ std::shared_ptr<SceneNode> ImportModel(CommandList& commandList, const std::wstr
     }
     else
     {
+        if (FindMaterialLibraryFault(paths.GetModel()))
+        {
+            return nullptr;
+        }
         ConfigureModelImporter(importer);
         scene = importer.ReadFile(paths.GetModel().string(), kModelImportFlags);
         if (scene)

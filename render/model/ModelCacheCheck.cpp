@@ -129,7 +129,8 @@ private:
         {
             if (path.size() == kModelCacheDeepestNode)
             {
-                throw Fault("its nodes nest deeper than " + std::to_string(kModelCacheDeepestNode) + " levels");
+                throw Fault("its nodes nest deeper than " + std::to_string(kModelCacheDeepestNode) +
+                            " levels");
             }
             const std::size_t outer = Open(kNodeChunk, "node");
             Name();

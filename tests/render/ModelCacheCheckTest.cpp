@@ -23,8 +23,14 @@ void Append(Bytes& out, const void* data, std::size_t size)
     const auto* first = static_cast<const std::byte*>(data);
     out.insert(out.end(), first, first + size);
 }
-void U32(Bytes& out, uint32_t value) { Append(out, &value, 4); }
-void U16(Bytes& out, uint16_t value) { Append(out, &value, 2); }
+void U32(Bytes& out, uint32_t value)
+{
+    Append(out, &value, 4);
+}
+void U16(Bytes& out, uint16_t value)
+{
+    Append(out, &value, 2);
+}
 void Name(Bytes& out, const std::string& name)
 {
     U32(out, static_cast<uint32_t>(name.size()));
@@ -67,7 +73,8 @@ Bytes NodeChain(const CacheParts& parts)
     for (uint32_t level = parts.depth + 1; level-- > 0;)
     {
         const std::string name = level == 0 ? parts.rootName : "n";
-        sizes[level] = bodySize(name) + (level == 0 ? 4 : 0) + (level < parts.depth ? 8 + sizes[level + 1] : 0);
+        sizes[level] =
+            bodySize(name) + (level == 0 ? 4 : 0) + (level < parts.depth ? 8 + sizes[level + 1] : 0);
     }
     Bytes out;
     for (uint32_t level = 0; level <= parts.depth; ++level)
@@ -155,7 +162,8 @@ Bytes MakeCache(const CacheParts& parts)
 
 const aiScene* ReadLikeTheImport(Assimp::Importer& importer, const Bytes& cache)
 {
-    return importer.ReadFileFromMemory(cache.data(), cache.size(), kModelCacheReadFlags, kModelCacheExtension);
+    return importer.ReadFileFromMemory(cache.data(), cache.size(), kModelCacheReadFlags,
+                                       kModelCacheExtension);
 }
 
 TEST(ModelCacheCheck, HandMadeCachesAreCheckedBeforeAssimpReadsThem)
@@ -178,7 +186,8 @@ TEST(ModelCacheCheck, HandMadeCachesAreCheckedBeforeAssimpReadsThem)
          "more children"},
         {"a child the node does not hold", [](CacheParts& p) { p.rootChildrenClaimed = 1; }, "ends inside"},
         {"more faces than bytes", [](CacheParts& p) { p.facesClaimed = 0x7FFFFFFFu; }, "more faces"},
-        {"node larger than its content", [](CacheParts& p) { p.nodeSizeSlack = 8; }, "larger than its content"},
+        {"node larger than its content", [](CacheParts& p) { p.nodeSizeSlack = 8; },
+         "larger than its content"},
     };
     for (const auto& each : cases)
     {

@@ -236,6 +236,9 @@ CASES = [
     # assimp refuses the whole model over this library: the house goes without its mesh.
     Case("material_library_broken", "runs", from_file("material_broken.mtl", "data/models/house.mtl"),
          says="house.obj"),
+    # A texture map ahead of the library's first material crashes assimp; the import refuses the model.
+    Case("material_library_map_first", "runs",
+         write("data/models/house.mtl", b"map_d alpha.tga\nnewmtl HouseWall\nKd 1 1 1\n"), says="house.obj"),
     # Textures: the material goes without the texture, the model still shows.
     Case("textures_missing", "runs", remove("data/textures/*"), never=NO_MESH),
     Case("textures_truncated", "runs", textures_truncated, says="planet_diffuse.dds", never=NO_MESH),
