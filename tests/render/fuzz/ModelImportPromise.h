@@ -3,10 +3,13 @@
 // What the model import promises on any input: assimp reads it with the program's flags and properties,
 // then the mesh and material building the import does around assimp's result runs on whatever assimp
 // returned. Checked after each fuzzed read and on each kept input the unit tests replay. A kept input is
-// an OBJ text read from memory; an "mtllib $$$___magic___$$$.mtl" line in it reads the same text as its
-// material library, so one input can hold both.
+// an OBJ text, read from a file as the program reads models: it is written to a scratch folder of this
+// process as the model and, under the name "$$$___magic___$$$.mtl", as its material library, so that an
+// "mtllib $$$___magic___$$$.mtl" line in it reads the same text as its library and one input holds both.
+// A model the program's material-library check refuses is refused here too, before assimp sees it.
 
 #include "render/model/MaterialImport.h"
+#include "render/model/MaterialLibraryCheck.h"
 #include "render/model/MeshGeometry.h"
 #include "render/model/ModelImportSettings.h"
 #include "render/model/ModelPaths.h"
@@ -19,7 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <unistd.h>
 
 // The promise a read broke, in words, or nullptr when it kept it: a refused model says why; an accepted
 // one gives every mesh whole triangles over its own vertices and a box of no negative size, and every
@@ -32,7 +38,29 @@ inline const char* BrokenModelImportPromise(const uint8_t* data, std::size_t siz
     static Assimp::Importer importer;
     static const bool configured = (ConfigureModelImporter(importer), true);
     (void)configured;
-    const aiScene* scene = importer.ReadFileFromMemory(data, size, kModelImportFlags, "obj");
+    // One scratch folder per process, so that parallel fuzzing jobs do not share it; gone at exit.
+    static const struct ScratchFolder
+    {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("skyvale_fuzz_model_" + std::to_string(getpid()));
+        ScratchFolder() { std::filesystem::create_directories(path); }
+        ~ScratchFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } folder;
+    const std::filesystem::path model = folder.path / "model.obj";
+    for (const std::filesystem::path& file : {model, folder.path / "$$$___magic___$$$.mtl"})
+    {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    if (FindMaterialLibraryFault(model))
+    {
+        return nullptr;
+    }
+    const aiScene* scene = importer.ReadFile(model.string(), kModelImportFlags);
     if (scene == nullptr)
     {
         return importer.GetErrorString()[0] == '\0' ? "a refused model gave no reason" : nullptr;
