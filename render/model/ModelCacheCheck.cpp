@@ -358,23 +358,17 @@ private:
         Skip(length);
     }
 
-    uint32_t U32()
+    // The dump is little-endian, as this machine is.
+    template <class Value> Value Read()
     {
-        Need(4, "value");
-        uint32_t value;
-        std::memcpy(&value, bytes.data() + at, 4);
-        at += 4;
+        Need(sizeof(Value), "value");
+        Value value;
+        std::memcpy(&value, bytes.data() + at, sizeof(Value));
+        at += sizeof(Value);
         return value;
     }
-
-    uint16_t U16()
-    {
-        Need(2, "value");
-        uint16_t value;
-        std::memcpy(&value, bytes.data() + at, 2);
-        at += 2;
-        return value;
-    }
+    uint32_t U32() { return Read<uint32_t>(); }
+    uint16_t U16() { return Read<uint16_t>(); }
 
     void Skip(uint64_t count)
     {
