@@ -1,9 +1,7 @@
-# skyvale_add_test(NAME <exe> LABEL <unit|gpu|e2e> [THREADS] [LSAN_SUPPRESSIONS <file>] SOURCES ... LIBS ...)
+# skyvale_add_test(NAME <exe> LABEL <unit|gpu|e2e> [THREADS] SOURCES ... LIBS ...)
 # Builds one GoogleTest executable and registers each of its tests with ctest under the label.
 # THREADS adds the label threads: the executable runs code on more than one thread of ours (queue
 # workers, fence waits, events set from another thread, the real-time event queue).
-# LSAN_SUPPRESSIONS names a file in scripts/sanitizers that LeakSanitizer reads for this executable's tests
-# instead of lsan.supp, for a driver leak only that executable's use of the driver provokes.
 # The AddressSanitizer build (SKYVALE_SANITIZE=ON) builds the unit and gpu tests; the ThreadSanitizer
 # build (SKYVALE_SANITIZE=thread) only those with THREADS. Targets unit_tests, gpu_tests and
 # thread_tests build each group.
@@ -38,7 +36,7 @@ function(skyvale_add_e2e_test)
 endfunction()
 
 function(skyvale_add_test)
-    cmake_parse_arguments(T "THREADS" "NAME;LABEL;LSAN_SUPPRESSIONS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "THREADS" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
     if(SKYVALE_SANITIZE_THREAD AND NOT T_THREADS)
         return()
     elseif(SKYVALE_SANITIZE AND NOT T_LABEL MATCHES "^(unit|gpu)$")
@@ -71,16 +69,11 @@ function(skyvale_add_test)
         add_dependencies(thread_tests ${T_NAME})
         list(APPEND labels threads)
     endif()
-    set(environment ${SKYVALE_TEST_ENVIRONMENT})
-    if(T_LSAN_SUPPRESSIONS)
-        list(TRANSFORM environment REPLACE "^LSAN_OPTIONS=.*"
-            "LSAN_OPTIONS=suppressions=${SKYVALE_SANITIZER_DIR}/${T_LSAN_SUPPRESSIONS}")
-    endif()
-    if(T_THREADS OR environment)
+    if(T_THREADS OR SKYVALE_TEST_ENVIRONMENT)
         set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
         set(properties "LABELS \"${labels}\"")
-        if(environment)
-            string(APPEND properties " ENVIRONMENT \"${environment}\"")
+        if(SKYVALE_TEST_ENVIRONMENT)
+            string(APPEND properties " ENVIRONMENT \"${SKYVALE_TEST_ENVIRONMENT}\"")
         endif()
         file(WRITE ${properties_file} "set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ${properties})\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})

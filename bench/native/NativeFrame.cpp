@@ -115,6 +115,17 @@ struct Shader
     bool drawParameters = false;
 };
 
+// The shaders' set 1 (the material and the instance records) is bound as set 0 and their set 0 (the pass, the
+// lights and the textures) as set 1. lavapipe (Mesa 22.3) inlines the values of the first constant buffer whose
+// uniforms steer a shader's branches or loops and recompiles the shader whenever a draw changes them, keeping every
+// copy, unless its first attempt shrank the shader by less than half. With the light counts first, the lit shaders
+// lost their light loops and were compiled again on every draw (about 2 MB kept a draw); with the material first the
+// driver gives up after one attempt, as it does for our frames, whose layout lists the material first too.
+uint32_t BoundSet(uint32_t shaderSet)
+{
+    return shaderSet <= 1 ? 1 - shaderSet : shaderSet;
+}
+
 Shader LoadShader(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -127,14 +138,14 @@ Shader LoadShader(const std::filesystem::path& file)
     if (!d3d12vk::ParseSpirv(bytes.data(), bytes.size(), module, error) ||
         !d3d12vk::ReflectSpirv(module, shader.reflection, error))
         throw std::runtime_error(file.string() + ": " + error);
-    // The layer's adaptation of the module, once: every resource keeps the set and binding the shader build
-    // gave its register, and the HLSL decorations go.
+    // The layer's adaptation of the module, once: every resource keeps the binding the shader build gave its
+    // register, in the set BoundSet gives, and the HLSL decorations go.
     d3d12vk::SpirvRewrite rewrite;
     for (const d3d12vk::SpirvBinding& binding : shader.reflection.bindings)
     {
         if (binding.samplerUse & d3d12vk::SpirvModule::kComparisonSampling)
             throw std::runtime_error(file.string() + ": comparison sampling is not drawn natively");
-        rewrite.resources[binding.variable] = {binding.set, binding.binding};
+        rewrite.resources[binding.variable] = {BoundSet(binding.set), binding.binding};
     }
     d3d12vk::RewrittenSpirv rewritten;
     if (!d3d12vk::RewriteSpirv(module, rewrite, rewritten, error))
@@ -783,7 +794,7 @@ void NativeFrame::State::CreatePipeline(PipelineKind kind, const Shader& vertex,
             continue;
         for (const d3d12vk::SpirvBinding& binding : shader->reflection.bindings)
         {
-            SetBinding& slot = sets[binding.set][binding.binding];
+            SetBinding& slot = sets[BoundSet(binding.set)][binding.binding];
             slot.binding = binding.binding;
             slot.source = SourceOf(binding.set, binding.binding, instanced);
             slot.stages |= shader->reflection.stage;
