@@ -120,7 +120,7 @@ struct Shader
 // uniforms steer a shader's branches or loops and recompiles the shader whenever a draw changes them, keeping every
 // copy, unless its first attempt shrank the shader by less than half. With the light counts first, the lit shaders
 // lost their light loops and were compiled again on every draw (about 2 MB kept a draw); with the material first the
-// driver gives up after one attempt, as it does for our frames, whose layout lists the material first too.
+// driver gives up after one attempt, as it does for our frames, whose layout (the layer's) never showed the growth.
 uint32_t BoundSet(uint32_t shaderSet)
 {
     return shaderSet <= 1 ? 1 - shaderSet : shaderSet;
