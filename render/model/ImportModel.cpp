@@ -200,12 +200,7 @@ std::shared_ptr<SceneNode> ImportModel(CommandList& commandList, const std::wstr
     }
     else
     {
-        if (FindMaterialLibraryFault(paths.GetModel()))
-        {
-            return nullptr;
-        }
-        ConfigureModelImporter(importer);
-        scene = importer.ReadFile(paths.GetModel().string(), kModelImportFlags);
+        scene = ReadSourceModel(importer, paths.GetModel());
         if (scene)
         {
             // A failed write only means the next import processes the model again.

@@ -1,32 +1,22 @@
 #include "render/model/MaterialLibraryCheck.h"
 
-#include "render/model/ModelPaths.h"
+#include "render/model/ModelImportSettings.h"
+
+#include <assimp/MemoryIOWrapper.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
-#include <string_view>
+#include <iterator>
+#include <memory>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-constexpr std::string_view kSpaces = " \t\r\f\v";
-
-std::string_view Trimmed(std::string_view line)
-{
-    const std::size_t first = line.find_first_not_of(kSpaces);
-    if (first == std::string_view::npos)
-    {
-        return {};
-    }
-    return line.substr(first, line.find_last_not_of(kSpaces) - first + 1);
-}
-
-std::string_view FirstToken(std::string_view line)
-{
-    return line.substr(0, line.find_first_of(kSpaces));
-}
+constexpr std::string_view kLineEnds("\n\r\f\0", 4);
+constexpr std::string_view kSpaces = " \t";
 
 bool IsObjFile(const fs::path& model)
 {
@@ -35,62 +25,85 @@ bool IsObjFile(const fs::path& model)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".obj";
 }
+} // namespace
 
-std::optional<std::string> FindStatementBeforeFirstMaterial(const fs::path& library)
+std::optional<std::string> FindMaterialLibraryFault(std::string_view text, const std::string& library)
 {
-    std::ifstream in(library, std::ios::binary);
-    std::string line;
-    for (std::size_t number = 1; std::getline(in, line); ++number)
+    // Lines as assimp walks them: a statement is told by its first characters, spaces and tabs are skipped
+    // after a line end but not at the start of the text, and every line end ends a line.
+    for (std::size_t number = 1; !text.empty(); ++number)
     {
-        const std::string_view statement = Trimmed(line);
+        if (number > 1)
+        {
+            text.remove_prefix(std::min(text.find_first_not_of(kSpaces), text.size()));
+        }
+        const std::size_t end = std::min(text.find_first_of(kLineEnds), text.size());
+        const std::string_view statement = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
         if (statement.empty() || statement.front() == '#')
         {
             continue;
         }
-        if (FirstToken(statement) == "newmtl")
+        if (statement.starts_with("newmtl"))
         {
             return std::nullopt;
         }
-        return "the material library \"" + library.string() +
-               "\" has a statement before its first newmtl (line " + std::to_string(number) + ")";
+        return "the material library \"" + library + "\" has a statement before its first newmtl (line " +
+               std::to_string(number) + ")";
     }
     return std::nullopt;
 }
-} // namespace
 
-std::optional<std::string> FindMaterialLibraryFault(const fs::path& model)
+MaterialLibraryGuard::MaterialLibraryGuard(const fs::path& model) : objModel_(IsObjFile(model)) {}
+
+Assimp::IOStream* MaterialLibraryGuard::Open(const char* file, const char* mode)
 {
-    if (!IsObjFile(model))
+    // The model itself is opened before its folder is pushed, and so passes.
+    if (!objModel_ || StackSize() == 0)
     {
-        return std::nullopt;
+        return DefaultIOSystem::Open(file, mode);
     }
-    std::ifstream in(model, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line))
+    std::error_code error;
+    std::ifstream in(file, std::ios::binary);
+    if (!in || fs::is_directory(file, error))
     {
-        const std::string_view statement = Trimmed(line);
-        if (FirstToken(statement) != "mtllib")
-        {
-            continue;
-        }
-        const std::string_view name = Trimmed(statement.substr(std::string_view("mtllib").size()));
-        if (name.empty())
-        {
-            continue;
-        }
-        fs::path library = model.parent_path() / fs::path(std::string(name));
-        if (!ModelPaths::IsRegularFile(library))
-        {
-            library = fs::path(model).replace_extension("mtl");
-            if (!ModelPaths::IsRegularFile(library))
-            {
-                continue;
-            }
-        }
-        if (std::optional<std::string> fault = FindStatementBeforeFirstMaterial(library))
-        {
-            return fault;
-        }
+        return nullptr;
     }
-    return std::nullopt;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+    {
+        return nullptr;
+    }
+    if (std::optional<std::string> fault = FindMaterialLibraryFault(text, file))
+    {
+        if (!fault_)
+        {
+            fault_ = std::move(fault);
+        }
+        return nullptr;
+    }
+    auto bytes = std::make_unique<uint8_t[]>(text.size());
+    std::copy(text.begin(), text.end(), bytes.get());
+    return new Assimp::MemoryIOStream(bytes.release(), text.size(), true);
+}
+
+const aiScene* ReadSourceModel(Assimp::Importer& importer, const fs::path& model,
+                               std::optional<std::string>* fault)
+{
+    // The OBJ reader pushes the model's folder only when the name it is given has one.
+    const fs::path path = model.has_parent_path() ? model : fs::path(".") / model;
+    auto* guard = new MaterialLibraryGuard(path);
+    importer.SetIOHandler(guard); // the importer owns it from here
+    ConfigureModelImporter(importer);
+    const aiScene* scene = importer.ReadFile(path.string(), kModelImportFlags);
+    if (fault)
+    {
+        *fault = guard->GetFault();
+    }
+    if (guard->GetFault())
+    {
+        importer.FreeScene();
+        return nullptr;
+    }
+    return scene;
 }

@@ -1,16 +1,46 @@
 #pragma once
 
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // A statement of an OBJ material library belongs to the material the last "newmtl" opened. assimp's reader
 // (5.2) fills no material before the first one and crashes on some statements there (texture maps among
-// them), so the import refuses a model whose library has any statement ahead of its first material, as it
-// refuses one assimp cannot read. The libraries are found as assimp finds them: every "mtllib" line names
-// one, relative to the model's directory, and a missing one falls back to the model's own name with the
-// extension "mtl".
-//
-// Returns what is wrong, naming the library, or nothing when every library the model names is sound, missing,
-// or the model is no OBJ file.
-std::optional<std::string> FindMaterialLibraryFault(const std::filesystem::path& model);
+// them), so a model one of whose libraries has any statement ahead of its first material is refused, as one
+// assimp cannot read.
+
+// What is wrong with the text of one material library, naming it, or nothing when its first statement opens
+// a material. Its lines end where assimp's do: at a line feed, carriage return, form feed or zero byte.
+std::optional<std::string> FindMaterialLibraryFault(std::string_view text, const std::string& library);
+
+// assimp's file system for a source import. Which files the OBJ reader takes for libraries is its own affair
+// ("mtllib" names, its fallback to the model's name with "mtl", its path repairs), so the guard does not
+// predict it: every file the reader opens while it has the model's folder pushed is a library. The guard reads
+// it whole, checks it and hands assimp the very bytes it checked, or nothing when they fail (assimp goes on
+// without that library) and keeps the fault. Files of models that are no OBJ files pass unchecked.
+class MaterialLibraryGuard final : public Assimp::DefaultIOSystem
+{
+public:
+    explicit MaterialLibraryGuard(const std::filesystem::path& model);
+
+    using DefaultIOSystem::Open;
+    Assimp::IOStream* Open(const char* file, const char* mode = "rb") override;
+
+    // The first library refused since the guard was made.
+    const std::optional<std::string>& GetFault() const { return fault_; }
+
+private:
+    bool objModel_;
+    std::optional<std::string> fault_;
+};
+
+// Reads a source model with the program's flags and properties, its libraries through a guard: the scene,
+// or nullptr when assimp refuses the model or the guard refused one of its libraries (the reason, when there
+// is one of ours, in *fault). The importer keeps the scene until its next read.
+const aiScene* ReadSourceModel(Assimp::Importer& importer, const std::filesystem::path& model,
+                               std::optional<std::string>* fault = nullptr);

@@ -6,12 +6,11 @@
 // an OBJ text, read from a file as the program reads models: it is written to a scratch folder of this
 // process as the model and, under the name "$$$___magic___$$$.mtl", as its material library, so that an
 // "mtllib $$$___magic___$$$.mtl" line in it reads the same text as its library and one input holds both.
-// A model the program's material-library check refuses is refused here too, before assimp sees it.
+// The libraries are read through the program's material-library guard.
 
 #include "render/model/MaterialImport.h"
 #include "render/model/MaterialLibraryCheck.h"
 #include "render/model/MeshGeometry.h"
-#include "render/model/ModelImportSettings.h"
 #include "render/model/ModelPaths.h"
 
 #include <assimp/Importer.hpp>
@@ -36,8 +35,6 @@ inline const char* BrokenModelImportPromise(const uint8_t* data, std::size_t siz
     // One importer for every read, as constructing one costs far more than a small read; each read
     // replaces the previous scene.
     static Assimp::Importer importer;
-    static const bool configured = (ConfigureModelImporter(importer), true);
-    (void)configured;
     // One scratch folder per process, so that parallel fuzzing jobs do not share it; gone at exit.
     static const struct ScratchFolder
     {
@@ -56,14 +53,11 @@ inline const char* BrokenModelImportPromise(const uint8_t* data, std::size_t siz
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    if (FindMaterialLibraryFault(model))
-    {
-        return nullptr;
-    }
-    const aiScene* scene = importer.ReadFile(model.string(), kModelImportFlags);
+    std::optional<std::string> fault;
+    const aiScene* scene = ReadSourceModel(importer, model, &fault);
     if (scene == nullptr)
     {
-        return importer.GetErrorString()[0] == '\0' ? "a refused model gave no reason" : nullptr;
+        return importer.GetErrorString()[0] == '\0' && !fault ? "a refused model gave no reason" : nullptr;
     }
     for (unsigned i = 0; i < scene->mNumMeshes; ++i)
     {
