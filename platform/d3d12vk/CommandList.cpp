@@ -218,6 +218,9 @@ void CommandList::ResetState()
     rendering = false;
     vertexBuffers = {};
     vertexBufferCount = 0;
+    boundVertexBuffers = {};
+    vertexStridesBound = false;
+    dynamicStateRecorded = false;
     hasViewport = false;
     hasScissor = false;
     topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
@@ -861,7 +864,6 @@ void CommandList::IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VER
         slot = {resource->Buffer(), offset, views[i].SizeInBytes, views[i].StrideInBytes};
         vertexBufferCount = std::max(vertexBufferCount, startSlot + i + 1);
     }
-    boundGraphics = VK_NULL_HANDLE; // strides are applied with the next pipeline binding
 }
 
 void CommandList::OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE* targets, BOOL singleRange,
@@ -973,6 +975,8 @@ void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_
     vkCmdEndRendering(buffer);
 }
 
+// Every graphics pipeline takes these states as dynamic, so they hold across pipeline bindings: their setters
+// record them at once, and only the defaults of a fresh list are recorded here, before its first draw.
 void CommandList::ApplyDynamicState()
 {
     if (hasViewport)
@@ -986,19 +990,27 @@ void CommandList::ApplyDynamicState()
     vkCmdSetPrimitiveTopology(buffer, topology);
     vkCmdSetBlendConstants(buffer, blendFactor.data());
     vkCmdSetStencilReference(buffer, VK_STENCIL_FACE_FRONT_AND_BACK, stencilRef);
-    if (!pipeline->UsesVertexBuffers())
-    {
-        return;
-    }
+    dynamicStateRecorded = true;
+}
+
+// Binds the vertex buffers that differ from those bound, with their strides; the bound pipeline takes strides
+// as dynamic state.
+void CommandList::BindVertexBuffers()
+{
     for (std::uint32_t i = 0; i < vertexBufferCount; ++i)
     {
-        if (vertexBuffers[i].buffer == VK_NULL_HANDLE)
+        const VertexBuffer& slot = vertexBuffers[i];
+        VertexBuffer& bound = boundVertexBuffers[i];
+        const bool same = vertexStridesBound && slot.buffer == bound.buffer && slot.offset == bound.offset &&
+                          slot.size == bound.size && slot.stride == bound.stride;
+        if (slot.buffer == VK_NULL_HANDLE || same)
         {
             continue;
         }
-        vkCmdBindVertexBuffers2(buffer, i, 1, &vertexBuffers[i].buffer, &vertexBuffers[i].offset,
-                                &vertexBuffers[i].size, &vertexBuffers[i].stride);
+        vkCmdBindVertexBuffers2(buffer, i, 1, &slot.buffer, &slot.offset, &slot.size, &slot.stride);
+        bound = slot;
     }
+    vertexStridesBound = true;
 }
 
 bool CommandList::PrepareDraw()
@@ -1014,7 +1026,20 @@ bool CommandList::PrepareDraw()
     {
         vkCmdBindPipeline(buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline->Pipeline());
         boundGraphics = pipeline->Pipeline();
+        if (!pipeline->UsesVertexBuffers())
+        {
+            // Its strides are static: binding it leaves the dynamic strides undefined.
+            vertexStridesBound = false;
+            boundVertexBuffers = {};
+        }
+    }
+    if (!dynamicStateRecorded)
+    {
         ApplyDynamicState();
+    }
+    if (pipeline->UsesVertexBuffers())
+    {
+        BindVertexBuffers();
     }
     return FlushRoot(graphics, *pipeline);
 }

@@ -195,6 +195,7 @@ private:
     void WriteRootDescriptor(const BindingSlot& slot, const RootArgument& argument,
                              VkDescriptorBufferInfo& info);
     void ApplyDynamicState();
+    void BindVertexBuffers();
     void SetRootSignature(RootState& state, ID3D12RootSignature* signature);
     void SetRootValue(RootState& state, UINT index, UINT64 value);
     void SetRootConstants(RootState& state, UINT index, UINT count, const void* data, UINT offset);
@@ -220,6 +221,11 @@ private:
 
     std::array<VertexBuffer, D3D12_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> vertexBuffers{};
     std::uint32_t vertexBufferCount = 0;
+    // What the command buffer holds, so that a draw records only what changed: the vertex buffers last bound
+    // (valid while vertexStridesBound) and whether the dynamic states have their first values.
+    std::array<VertexBuffer, D3D12_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> boundVertexBuffers{};
+    bool vertexStridesBound = false;
+    bool dynamicStateRecorded = false;
     VkViewport viewport{};
     bool hasViewport = false;
     VkRect2D scissor{};
