@@ -596,9 +596,17 @@ void CommandList::SetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY primitiveTopology)
     d3d12CommandList->IASetPrimitiveTopology(primitiveTopology);
 }
 
+// Every mesh draw sets its buffers: the one-slot form builds no lists.
 void CommandList::SetVertexBuffer(uint32_t slot, const std::shared_ptr<VertexBuffer>& vertexBuffer)
 {
-    SetVertexBuffers(slot, {vertexBuffer});
+    D3D12_VERTEX_BUFFER_VIEW view{};
+    if (vertexBuffer)
+    {
+        TransitionBarrier(*vertexBuffer, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
+        TrackResource(*vertexBuffer);
+        view = vertexBuffer->GetVertexBufferView();
+    }
+    d3d12CommandList->IASetVertexBuffers(slot, 1, &view);
 }
 
 void CommandList::SetVertexBuffers(uint32_t startSlot,

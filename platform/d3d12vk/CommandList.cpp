@@ -655,7 +655,12 @@ void CommandList::ResolveSubresource(ID3D12Resource* dstResource, UINT dstSubres
 
 void CommandList::IASetPrimitiveTopology(D3D12_PRIMITIVE_TOPOLOGY primitiveTopology)
 {
-    topology = ToVulkan(primitiveTopology);
+    const VkPrimitiveTopology next = ToVulkan(primitiveTopology);
+    if (dynamicStateRecorded && next == topology)
+    {
+        return;
+    }
+    topology = next;
     vkCmdSetPrimitiveTopology(buffer, topology);
 }
 
@@ -668,7 +673,12 @@ void CommandList::RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports)
     // Direct3D's y axis points up in clip space and down on screen: a negative height keeps
     // clip (-1, 1) at the top-left pixel.
     const D3D12_VIEWPORT& v = viewports[0];
-    viewport = {v.TopLeftX, v.TopLeftY + v.Height, v.Width, -v.Height, v.MinDepth, v.MaxDepth};
+    const VkViewport next{v.TopLeftX, v.TopLeftY + v.Height, v.Width, -v.Height, v.MinDepth, v.MaxDepth};
+    if (dynamicStateRecorded && hasViewport && std::memcmp(&next, &viewport, sizeof next) == 0)
+    {
+        return;
+    }
+    viewport = next;
     hasViewport = true;
     vkCmdSetViewport(buffer, 0, 1, &viewport);
 }
@@ -680,22 +690,36 @@ void CommandList::RSSetScissorRects(UINT count, const D3D12_RECT* rects)
         return;
     }
     const D3D12_RECT& r = rects[0];
-    scissor = {{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0)},
-               {static_cast<uint32_t>(std::max<LONG>(r.right - std::max<LONG>(r.left, 0), 0)),
-                static_cast<uint32_t>(std::max<LONG>(r.bottom - std::max<LONG>(r.top, 0), 0))}};
+    const VkRect2D next{{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0)},
+                        {static_cast<uint32_t>(std::max<LONG>(r.right - std::max<LONG>(r.left, 0), 0)),
+                         static_cast<uint32_t>(std::max<LONG>(r.bottom - std::max<LONG>(r.top, 0), 0))}};
+    if (dynamicStateRecorded && hasScissor && std::memcmp(&next, &scissor, sizeof next) == 0)
+    {
+        return;
+    }
+    scissor = next;
     hasScissor = true;
     vkCmdSetScissor(buffer, 0, 1, &scissor);
 }
 
 void CommandList::OMSetBlendFactor(const FLOAT* factor)
 {
-    blendFactor = factor ? std::array<float, 4>{factor[0], factor[1], factor[2], factor[3]}
-                         : std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f};
+    const std::array<float, 4> next = factor ? std::array<float, 4>{factor[0], factor[1], factor[2], factor[3]}
+                                             : std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f};
+    if (dynamicStateRecorded && next == blendFactor)
+    {
+        return;
+    }
+    blendFactor = next;
     vkCmdSetBlendConstants(buffer, blendFactor.data());
 }
 
 void CommandList::OMSetStencilRef(UINT reference)
 {
+    if (dynamicStateRecorded && reference == stencilRef)
+    {
+        return;
+    }
     stencilRef = reference;
     vkCmdSetStencilReference(buffer, VK_STENCIL_FACE_FRONT_AND_BACK, stencilRef);
 }
@@ -976,7 +1000,7 @@ void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_
 }
 
 // Every graphics pipeline takes these states as dynamic, so they hold across pipeline bindings: their setters
-// record them at once, and only the defaults of a fresh list are recorded here, before its first draw.
+// record a change at once, and only the defaults of a fresh list are recorded here, before its first draw.
 void CommandList::ApplyDynamicState()
 {
     if (hasViewport)
