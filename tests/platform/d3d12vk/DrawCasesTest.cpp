@@ -190,6 +190,57 @@ TEST_F(DrawCasesTest, InstanceIdIndexesAStructuredBufferFromBaseVertexOn)
     }
 }
 
+// A pipeline that reads no vertex buffers has static strides, so drawing with it leaves the strides of the
+// vertex buffers undefined: the next draw with vertex buffers binds them again though they were set once.
+// Red left half, then the buffer-less pipeline's blue column 0, then the green right half.
+TEST_F(DrawCasesTest, VertexBuffersHoldAcrossAPipelineWithoutThem)
+{
+    ComPtr<ID3D12PipelineState> withBuffers = MakePipeline(DXGI_FORMAT_UNKNOWN);
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+    const std::vector<std::uint8_t> noInputShader = LoadShader("Instances_VS.cso");
+    desc.pRootSignature = signature.Get();
+    desc.VS = {noInputShader.data(), noInputShader.size()};
+    desc.PS = {pixelShader.data(), pixelShader.size()};
+    desc.BlendState = CD3DX12_BLEND_DESC(D3D12_DEFAULT);
+    desc.SampleMask = UINT_MAX;
+    desc.RasterizerState = CD3DX12_RASTERIZER_DESC(D3D12_DEFAULT);
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+    desc.DepthStencilState = CD3DX12_DEPTH_STENCIL_DESC(D3D12_DEFAULT);
+    desc.DepthStencilState.DepthEnable = FALSE;
+    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    ComPtr<ID3D12PipelineState> withoutBuffers;
+    ASSERT_EQ(device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&withoutBuffers)), S_OK);
+
+    const Instance left{{1, 2, -1, -1}, {1, 0, 0, 1}};
+    const Instance right{{1, 2, 0, -1}, {0, 1, 0, 1}};
+    const float blue[4] = {0, 0, 1, 1};
+    ComPtr<ID3D12Resource> leftBuffer = MakeUpload(&left, sizeof(left));
+    ComPtr<ID3D12Resource> rightBuffer = MakeUpload(&right, sizeof(right));
+    ComPtr<ID3D12Resource> blueBuffer = MakeUpload(blue, sizeof(blue));
+
+    RecordDraw(withBuffers.Get(), leftBuffer.Get(), 1, {0, 0, kSize, kSize});
+    list->SetPipelineState(withoutBuffers.Get());
+    list->SetGraphicsRootShaderResourceView(0, blueBuffer->GetGPUVirtualAddress());
+    list->DrawInstanced(6, 1, 0, 0);
+    list->SetPipelineState(withBuffers.Get());
+    list->SetGraphicsRootShaderResourceView(0, rightBuffer->GetGPUVirtualAddress());
+    list->DrawIndexedInstanced(6, 1, 0, 4, 0);
+
+    const std::vector<Rgba> pixels = ReadTarget();
+    ASSERT_EQ(pixels.size(), kSize * kSize);
+    for (UINT y = 0; y < kSize; ++y)
+    {
+        for (UINT x = 0; x < kSize; ++x)
+        {
+            const Rgba expected = x < 2 ? kBlue : x < kSize / 2 ? kRed : kGreen;
+            EXPECT_EQ(pixels[y * kSize + x], expected) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
 // A full scissor lets the whole quad through, an empty one nothing, a partial one its rectangle.
 TEST_F(DrawCasesTest, ScissorRectanglesClipTheDraw)
 {
