@@ -151,6 +151,8 @@ def main():
     parser.add_argument("--frequency", type=int, default=4000)
     parser.add_argument("--build", default=os.path.join(root, "build"))
     arguments = parser.parse_args()
+    # The runs happen in a copy of the run folder: a build folder given relative to here must hold there too.
+    arguments.build = os.path.abspath(arguments.build)
     bench = os.path.join(arguments.build, "bench", "bench_engine")
     run_folder = os.path.join(arguments.build, "bin")
     if not os.access(bench, os.X_OK) or not os.path.isfile(os.path.join(run_folder, "main_menu.xml")):
