@@ -70,7 +70,9 @@ protected:
         indexBuffer = MakeUpload(indices, sizeof(indices));
     }
 
-    ComPtr<ID3D12PipelineState> MakePipeline(DXGI_FORMAT depthFormat)
+    // With `noInputShader` for Instanced_VS, a pipeline that reads no vertex buffers.
+    ComPtr<ID3D12PipelineState> MakePipeline(DXGI_FORMAT depthFormat,
+                                             const std::vector<std::uint8_t>* noInputShader = nullptr)
     {
         const D3D12_INPUT_ELEMENT_DESC inputs[] = {
             {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
@@ -78,14 +80,19 @@ protected:
         };
         D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
         desc.pRootSignature = signature.Get();
-        desc.VS = {vertexShader.data(), vertexShader.size()};
+        const std::vector<std::uint8_t>& vs = noInputShader ? *noInputShader : vertexShader;
+        desc.VS = {vs.data(), vs.size()};
         desc.PS = {pixelShader.data(), pixelShader.size()};
         desc.BlendState = CD3DX12_BLEND_DESC(D3D12_DEFAULT);
         desc.SampleMask = UINT_MAX;
         desc.RasterizerState = CD3DX12_RASTERIZER_DESC(D3D12_DEFAULT);
+        if (noInputShader)
+        {
+            desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE; // its corners run the other way round
+        }
         desc.DepthStencilState = CD3DX12_DEPTH_STENCIL_DESC(D3D12_DEFAULT);
         desc.DepthStencilState.DepthEnable = depthFormat != DXGI_FORMAT_UNKNOWN;
-        desc.InputLayout = {inputs, 2};
+        desc.InputLayout = noInputShader ? D3D12_INPUT_LAYOUT_DESC{} : D3D12_INPUT_LAYOUT_DESC{inputs, 2};
         desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
         desc.NumRenderTargets = 1;
         desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
@@ -196,23 +203,9 @@ TEST_F(DrawCasesTest, InstanceIdIndexesAStructuredBufferFromBaseVertexOn)
 TEST_F(DrawCasesTest, VertexBuffersHoldAcrossAPipelineWithoutThem)
 {
     ComPtr<ID3D12PipelineState> withBuffers = MakePipeline(DXGI_FORMAT_UNKNOWN);
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
     const std::vector<std::uint8_t> noInputShader = LoadShader("Instances_VS.cso");
-    desc.pRootSignature = signature.Get();
-    desc.VS = {noInputShader.data(), noInputShader.size()};
-    desc.PS = {pixelShader.data(), pixelShader.size()};
-    desc.BlendState = CD3DX12_BLEND_DESC(D3D12_DEFAULT);
-    desc.SampleMask = UINT_MAX;
-    desc.RasterizerState = CD3DX12_RASTERIZER_DESC(D3D12_DEFAULT);
-    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-    desc.DepthStencilState = CD3DX12_DEPTH_STENCIL_DESC(D3D12_DEFAULT);
-    desc.DepthStencilState.DepthEnable = FALSE;
-    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-    desc.NumRenderTargets = 1;
-    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    ComPtr<ID3D12PipelineState> withoutBuffers;
-    ASSERT_EQ(device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&withoutBuffers)), S_OK);
+    ComPtr<ID3D12PipelineState> withoutBuffers = MakePipeline(DXGI_FORMAT_UNKNOWN, &noInputShader);
+    ASSERT_TRUE(withBuffers && withoutBuffers);
 
     const Instance left{{1, 2, -1, -1}, {1, 0, 0, 1}};
     const Instance right{{1, 2, 0, -1}, {0, 1, 0, 1}};
