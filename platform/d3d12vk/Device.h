@@ -15,6 +15,8 @@
 namespace d3d12vk
 {
 
+struct CompiledPipeline;
+
 // ID3D12Device5 over one VkDevice. Owns the device-wide services the other objects use: the GPU
 // address map, the queue submitter, the fence waiter, the null-view stand-ins and a sampler cache.
 class Device final : public Object<ID3D12Device5, ID3D12Device5, ID3D12Device4, ID3D12Device3, ID3D12Device2,
@@ -37,6 +39,11 @@ public:
     // The sampler ordinary sampling reads through a comparison sampler: the same filter without
     // the comparison (Direct3D 12 ignores it there; Vulkan forbids it). Sampler(desc) otherwise.
     VkSampler PlainSampler(const D3D12_SAMPLER_DESC& desc);
+    // Compute pipelines by what they are made of (see PipelineState::MakeCompute). An entry does
+    // not keep its pipeline: the pipeline goes with the last state that uses it.
+    std::shared_ptr<CompiledPipeline> FindComputePipeline(const std::vector<std::uint8_t>& key);
+    void KeepComputePipeline(std::vector<std::uint8_t> key,
+                             const std::shared_ptr<CompiledPipeline>& pipeline);
 
     // ID3D12Device
     UINT STDMETHODCALLTYPE GetNodeCount() override;
@@ -207,6 +214,8 @@ private:
     std::unique_ptr<NullResources> nulls;
     std::mutex samplerMutex;
     std::map<std::vector<std::uint8_t>, VkSampler> samplers;
+    std::mutex computePipelineMutex;
+    std::map<std::vector<std::uint8_t>, std::weak_ptr<CompiledPipeline>> computePipelines;
 };
 
 } // namespace d3d12vk

@@ -5,6 +5,7 @@
 #include "platform/d3d12vk/Formats.h"
 #include "platform/d3d12vk/RootSignature.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -456,17 +457,43 @@ std::vector<VkPipelineShaderStageCreateInfo> StageInfos(const StageSet& stages)
 
 } // namespace
 
+CompiledPipeline::~CompiledPipeline()
+{
+    vkDestroyPipeline(device, pipeline, nullptr);
+    DestroyPipelineLayout(device, layout);
+}
+
+std::shared_ptr<CompiledPipeline> Device::FindComputePipeline(const std::vector<std::uint8_t>& key)
+{
+    std::lock_guard lock(computePipelineMutex);
+    const auto found = computePipelines.find(key);
+    if (found == computePipelines.end())
+    {
+        return nullptr;
+    }
+    std::shared_ptr<CompiledPipeline> pipeline = found->second.lock();
+    if (!pipeline)
+    {
+        computePipelines.erase(found);
+    }
+    return pipeline;
+}
+
+void Device::KeepComputePipeline(std::vector<std::uint8_t> key,
+                                 const std::shared_ptr<CompiledPipeline>& pipeline)
+{
+    std::lock_guard lock(computePipelineMutex);
+    std::erase_if(computePipelines, [](const auto& entry) { return entry.second.expired(); });
+    computePipelines[std::move(key)] = pipeline;
+}
+
 PipelineState::PipelineState(Device& device, RootSignature* rootSignature, VkPipelineBindPoint bindPoint)
-    : DeviceChild("ID3D12PipelineState", &device), rootSignature(rootSignature), bindPoint(bindPoint)
+    : DeviceChild("ID3D12PipelineState", &device), rootSignature(rootSignature), bindPoint(bindPoint),
+      compiled(std::make_shared<CompiledPipeline>(device.Vulkan().Handle()))
 {
 }
 
-PipelineState::~PipelineState()
-{
-    const VkDevice vk = Owner().Vulkan().Handle();
-    vkDestroyPipeline(vk, pipeline, nullptr);
-    DestroyPipelineLayout(vk, layout);
-}
+PipelineState::~PipelineState() = default;
 
 HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
                                     PipelineState** out)
@@ -486,7 +513,7 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     Microsoft::WRL::ComPtr<PipelineState> state;
     state.Attach(new PipelineState(device, static_cast<RootSignature*>(desc.pRootSignature),
                                    VK_PIPELINE_BIND_POINT_GRAPHICS));
-    result = BuildLayoutAndModules(device, *state->rootSignature.Get(), stages, state->layout);
+    result = BuildLayoutAndModules(device, *state->rootSignature.Get(), stages, state->compiled->layout);
     if (FAILED(result))
     {
         return result;
@@ -571,9 +598,9 @@ HRESULT PipelineState::MakeGraphics(Device& device, const D3D12_GRAPHICS_PIPELIN
     info.pDepthStencilState = &depthStencil;
     info.pColorBlendState = &colorBlend;
     info.pDynamicState = &dynamic;
-    info.layout = state->layout.layout;
+    info.layout = state->compiled->layout.layout;
     const VkResult created =
-        vkCreateGraphicsPipelines(vk, VK_NULL_HANDLE, 1, &info, nullptr, &state->pipeline);
+        vkCreateGraphicsPipelines(vk, VK_NULL_HANDLE, 1, &info, nullptr, &state->compiled->pipeline);
     if (created != VK_SUCCESS)
     {
         return Fail(ToHresult(created), "vkCreateGraphicsPipelines failed (%d)", created);
@@ -593,6 +620,26 @@ HRESULT PipelineState::MakeCompute(Device& device, const D3D12_COMPUTE_PIPELINE_
     {
         return Fail(E_INVALIDARG, "CreateComputePipelineState: no compute shader");
     }
+    Microsoft::WRL::ComPtr<PipelineState> state;
+    state.Attach(new PipelineState(device, static_cast<RootSignature*>(desc.pRootSignature),
+                                   VK_PIPELINE_BIND_POINT_COMPUTE));
+    // The pipeline follows from the shader and the root signature alone; a program that makes the
+    // same one for every command list (mip generation does) then has it compiled once, here and
+    // in the driver, which compiles each pipeline again when it first runs.
+    const std::vector<std::uint8_t>& signatureBlob = state->rootSignature->Blob();
+    const auto* shaderBytes = static_cast<const std::uint8_t*>(desc.CS.pShaderBytecode);
+    std::vector<std::uint8_t> key(sizeof(std::size_t));
+    const std::size_t signatureSize = signatureBlob.size();
+    std::memcpy(key.data(), &signatureSize, sizeof(signatureSize));
+    key.insert(key.end(), signatureBlob.begin(), signatureBlob.end());
+    key.insert(key.end(), shaderBytes, shaderBytes + desc.CS.BytecodeLength);
+    if (std::shared_ptr<CompiledPipeline> shared = device.FindComputePipeline(key))
+    {
+        state->compiled = std::move(shared);
+        *out = state.Detach();
+        return S_OK;
+    }
+
     StageSet stages(device.Vulkan().Handle());
     stages.stages.resize(1);
     HRESULT result = LoadStage(desc.CS, VK_SHADER_STAGE_COMPUTE_BIT, "compute", stages.stages[0]);
@@ -600,10 +647,7 @@ HRESULT PipelineState::MakeCompute(Device& device, const D3D12_COMPUTE_PIPELINE_
     {
         return result;
     }
-    Microsoft::WRL::ComPtr<PipelineState> state;
-    state.Attach(new PipelineState(device, static_cast<RootSignature*>(desc.pRootSignature),
-                                   VK_PIPELINE_BIND_POINT_COMPUTE));
-    result = BuildLayoutAndModules(device, *state->rootSignature.Get(), stages, state->layout);
+    result = BuildLayoutAndModules(device, *state->rootSignature.Get(), stages, state->compiled->layout);
     if (FAILED(result))
     {
         return result;
@@ -614,13 +658,14 @@ HRESULT PipelineState::MakeCompute(Device& device, const D3D12_COMPUTE_PIPELINE_
     info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
     info.stage.module = stages.stages[0].handle;
     info.stage.pName = stages.stages[0].reflection.entryPoint.c_str();
-    info.layout = state->layout.layout;
+    info.layout = state->compiled->layout.layout;
     const VkResult created = vkCreateComputePipelines(device.Vulkan().Handle(), VK_NULL_HANDLE, 1, &info,
-                                                      nullptr, &state->pipeline);
+                                                      nullptr, &state->compiled->pipeline);
     if (created != VK_SUCCESS)
     {
         return Fail(ToHresult(created), "vkCreateComputePipelines failed (%d)", created);
     }
+    device.KeepComputePipeline(std::move(key), state->compiled);
     *out = state.Detach();
     return S_OK;
 }
@@ -632,8 +677,8 @@ HRESULT PipelineState::GetCachedBlob(ID3DBlob**)
 
 void PipelineState::OnNameChanged()
 {
-    Owner().Vulkan().SetObjectName(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(pipeline),
-                                   GetDebugName().c_str());
+    Owner().Vulkan().SetObjectName(
+        VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(compiled->pipeline), GetDebugName().c_str());
 }
 
 } // namespace d3d12vk

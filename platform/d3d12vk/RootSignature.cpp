@@ -37,14 +37,16 @@ HRESULT RootSignature::Make(Device& device, const void* blob, std::size_t size, 
         samplers.push_back(sampler);
         plainSamplers.push_back(plainSampler);
     }
-    *out = new RootSignature(device, std::move(layout), std::move(samplers), std::move(plainSamplers));
+    const auto* bytes = static_cast<const std::uint8_t*>(blob);
+    *out = new RootSignature(device, std::move(layout), std::vector<std::uint8_t>(bytes, bytes + size),
+                             std::move(samplers), std::move(plainSamplers));
     return S_OK;
 }
 
-RootSignature::RootSignature(Device& device, RootSignatureLayout layout,
+RootSignature::RootSignature(Device& device, RootSignatureLayout layout, std::vector<std::uint8_t> blob,
                              std::vector<VkSampler> staticSamplers,
                              std::vector<VkSampler> plainStaticSamplers)
-    : DeviceChild("ID3D12RootSignature", &device), layout(std::move(layout)),
+    : DeviceChild("ID3D12RootSignature", &device), layout(std::move(layout)), blob(std::move(blob)),
       staticSamplers(std::move(staticSamplers)), plainStaticSamplers(std::move(plainStaticSamplers))
 {
 }

@@ -5,6 +5,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace d3d12vk
@@ -19,15 +20,18 @@ public:
     static HRESULT Make(Device& device, const void* blob, std::size_t size, RootSignature** out);
 
     const RootSignatureLayout& Layout() const { return layout; }
+    // The serialized description it was made from: equal blobs make equal root signatures.
+    const std::vector<std::uint8_t>& Blob() const { return blob; }
     VkSampler StaticSampler(std::size_t index) const { return staticSamplers[index]; }
     // The static sampler without its comparison, for ordinary sampling.
     VkSampler PlainStaticSampler(std::size_t index) const { return plainStaticSamplers[index]; }
 
 private:
-    RootSignature(Device& device, RootSignatureLayout layout, std::vector<VkSampler> staticSamplers,
-                  std::vector<VkSampler> plainStaticSamplers);
+    RootSignature(Device& device, RootSignatureLayout layout, std::vector<std::uint8_t> blob,
+                  std::vector<VkSampler> staticSamplers, std::vector<VkSampler> plainStaticSamplers);
 
     RootSignatureLayout layout;
+    std::vector<std::uint8_t> blob;
     // Owned by the device's sampler cache.
     std::vector<VkSampler> staticSamplers;
     std::vector<VkSampler> plainStaticSamplers;

@@ -1,6 +1,7 @@
 #include "GpuTest.h"
 
 #include "platform/d3d12vk/CommandAllocator.h"
+#include "platform/d3d12vk/PipelineState.h"
 
 #include <cstring>
 #include <numeric>
@@ -22,25 +23,50 @@ protected:
         GpuTest::TearDown();
     }
 
-    void MakeMipsPipeline()
+    // Root constants (the shader reads the first) and the table of four UAVs.
+    ComPtr<ID3D12RootSignature> MakeMipsSignature(UINT constants)
     {
         CD3DX12_DESCRIPTOR_RANGE1 outputs(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 4, 0, 0,
                                           D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE);
         CD3DX12_ROOT_PARAMETER1 parameters[2];
-        parameters[0].InitAsConstants(1, 0);
+        parameters[0].InitAsConstants(constants, 0);
         parameters[1].InitAsDescriptorTable(1, &outputs);
         CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC desc;
         desc.Init_1_1(2, parameters);
         ComPtr<ID3DBlob> blob;
-        ASSERT_EQ(D3D12SerializeVersionedRootSignature(&desc, &blob, nullptr), S_OK);
-        ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                              IID_PPV_ARGS(&signature)),
-                  S_OK);
+        ComPtr<ID3D12RootSignature> made;
+        EXPECT_EQ(D3D12SerializeVersionedRootSignature(&desc, &blob, nullptr), S_OK);
+        if (blob)
+        {
+            EXPECT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                                  IID_PPV_ARGS(&made)),
+                      S_OK);
+        }
+        return made;
+    }
+
+    ComPtr<ID3D12PipelineState> MakeMipsPipelineState(ID3D12RootSignature* rootSignature)
+    {
         const std::vector<std::uint8_t> shader = LoadShader("Mips_CS.cso");
         D3D12_COMPUTE_PIPELINE_STATE_DESC pipelineDesc{};
-        pipelineDesc.pRootSignature = signature.Get();
+        pipelineDesc.pRootSignature = rootSignature;
         pipelineDesc.CS = {shader.data(), shader.size()};
-        ASSERT_EQ(device->CreateComputePipelineState(&pipelineDesc, IID_PPV_ARGS(&pipeline)), S_OK);
+        ComPtr<ID3D12PipelineState> made;
+        EXPECT_EQ(device->CreateComputePipelineState(&pipelineDesc, IID_PPV_ARGS(&made)), S_OK);
+        return made;
+    }
+
+    static VkPipeline Compiled(ID3D12PipelineState* state)
+    {
+        return static_cast<d3d12vk::PipelineState*>(state)->Pipeline();
+    }
+
+    void MakeMipsPipeline()
+    {
+        signature = MakeMipsSignature(1);
+        ASSERT_TRUE(signature);
+        pipeline = MakeMipsPipelineState(signature.Get());
+        ASSERT_TRUE(pipeline);
 
         texture =
             MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 4, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS,
@@ -87,6 +113,28 @@ protected:
         list->ResourceBarrier(2, barriers);
     }
 
+    // One dispatch with 0.8 as the constant, then every mip level holds its own red and 0.8 green.
+    void DispatchAndExpectFourMipLevels()
+    {
+        BindMipsPipeline();
+        list->SetComputeRoot32BitConstant(0, 0x3F4CCCCD, 0); // 0.8f
+        list->Dispatch(2, 2, 1);
+        TextureToCopySource();
+        ExecuteAndWait();
+
+        for (UINT mip = 0; mip < 4; ++mip)
+        {
+            const std::vector<std::uint8_t> texels = ReadSubresource(texture.Get(), mip);
+            const UINT width = 16 >> mip;
+            ASSERT_EQ(texels.size(), width * width * 4) << "mip " << mip;
+            const std::uint8_t expected[4] = {static_cast<std::uint8_t>(51 * mip), 204, 0, 255};
+            for (std::size_t i = 0; i < texels.size(); ++i)
+            {
+                ASSERT_EQ(texels[i], expected[i % 4]) << "mip " << mip << " byte " << i;
+            }
+        }
+    }
+
     ComPtr<ID3D12RootSignature> signature;
     ComPtr<ID3D12PipelineState> pipeline;
     ComPtr<ID3D12Resource> texture;
@@ -96,23 +144,27 @@ protected:
 TEST_F(ComputeTest, DispatchWritesFourMipLevelsThroughUnorderedAccessViews)
 {
     MakeMipsPipeline();
-    BindMipsPipeline();
-    list->SetComputeRoot32BitConstant(0, 0x3F4CCCCD, 0); // 0.8f
-    list->Dispatch(2, 2, 1);
-    TextureToCopySource();
-    ExecuteAndWait();
+    DispatchAndExpectFourMipLevels();
+}
 
-    for (UINT mip = 0; mip < 4; ++mip)
-    {
-        const std::vector<std::uint8_t> texels = ReadSubresource(texture.Get(), mip);
-        const UINT width = 16 >> mip;
-        ASSERT_EQ(texels.size(), width * width * 4) << "mip " << mip;
-        const std::uint8_t expected[4] = {static_cast<std::uint8_t>(51 * mip), 204, 0, 255};
-        for (std::size_t i = 0; i < texels.size(); ++i)
-        {
-            ASSERT_EQ(texels[i], expected[i % 4]) << "mip " << mip << " byte " << i;
-        }
-    }
+// A program may make the same compute pipeline for every command list: states of one shader and
+// equal root signatures share one compiled pipeline, which stays while any of them does.
+TEST_F(ComputeTest, EqualComputePipelinesShareOneCompiledPipeline)
+{
+    MakeMipsPipeline();
+    ComPtr<ID3D12RootSignature> equalSignature = MakeMipsSignature(1);
+    ComPtr<ID3D12PipelineState> equal = MakeMipsPipelineState(equalSignature.Get());
+    const ComPtr<ID3D12RootSignature> otherSignature = MakeMipsSignature(2);
+    const ComPtr<ID3D12PipelineState> other = MakeMipsPipelineState(otherSignature.Get());
+    ASSERT_TRUE(equal && other);
+    EXPECT_NE(equal.Get(), pipeline.Get());
+    EXPECT_EQ(Compiled(equal.Get()), Compiled(pipeline.Get()));
+    EXPECT_NE(Compiled(other.Get()), Compiled(pipeline.Get()));
+
+    // The state that compiled it goes with its root signature; the equal one still dispatches.
+    pipeline = std::move(equal);
+    signature = std::move(equalSignature);
+    DispatchAndExpectFourMipLevels();
 }
 
 TEST_F(ComputeTest, DescriptorPoolsStartSmallAndAreReleasedWhenIdle)
