@@ -306,13 +306,10 @@ HRESULT LoadCodec(const uint8_t* data, size_t size, WIC_FLAGS flags, TexMetadata
         return ImageFail(HRESULT_E_INVALID_DATA, "the image codec cannot read it: %s", IMG_GetError());
     // Bytes R,G,B,A (ABGR8888 on a little-endian machine) or B,G,R,A (ARGB8888).
     const Uint32 layout = forceRgb ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888;
-    const SurfacePtr converted(SDL_ConvertSurfaceFormat(decoded.get(), layout, 0));
-    if (!converted)
-        return ImageFail(E_OUTOFMEMORY, "cannot convert the decoded pixels: %s", SDL_GetError());
 
     TexMetadata m;
-    m.width = static_cast<size_t>(converted->w);
-    m.height = static_cast<size_t>(converted->h);
+    m.width = static_cast<size_t>(decoded->w);
+    m.height = static_cast<size_t>(decoded->h);
     m.depth = 1;
     m.arraySize = 1;
     m.mipLevels = 1;
@@ -323,8 +320,29 @@ HRESULT LoadCodec(const uint8_t* data, size_t size, WIC_FLAGS flags, TexMetadata
     HRESULT hr = image.Initialize(m);
     if (FAILED(hr))
         return hr;
-
     const Image& target = image.GetImages()[0];
+
+    // Plain pixels are converted straight into the image: no second whole-image buffer, which
+    // costs as much as the decoding. Palettes and colour keys take the surface conversion, which
+    // turns them into alpha.
+    if (!decoded->format->palette && !SDL_HasColorKey(decoded.get()))
+    {
+        if (SDL_LockSurface(decoded.get()) != 0)
+            return ImageFail(E_FAIL, "cannot lock the decoded pixels: %s", SDL_GetError());
+        const int convertedPixels =
+            SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format, decoded->pixels,
+                              decoded->pitch, layout, target.pixels, static_cast<int>(target.rowPitch));
+        SDL_UnlockSurface(decoded.get());
+        if (convertedPixels != 0)
+            return ImageFail(E_OUTOFMEMORY, "cannot convert the decoded pixels: %s", SDL_GetError());
+        if (metadata)
+            *metadata = m;
+        return S_OK;
+    }
+
+    const SurfacePtr converted(SDL_ConvertSurfaceFormat(decoded.get(), layout, 0));
+    if (!converted)
+        return ImageFail(E_OUTOFMEMORY, "cannot convert the decoded pixels: %s", SDL_GetError());
     if (SDL_LockSurface(converted.get()) != 0)
         return ImageFail(E_FAIL, "cannot lock the decoded pixels: %s", SDL_GetError());
     const auto* source = static_cast<const uint8_t*>(converted->pixels);

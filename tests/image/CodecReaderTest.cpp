@@ -89,15 +89,26 @@ uint32_t Crc32(const uint8_t* data, size_t size)
     return ~crc;
 }
 
-// Inserts an sRGB chunk (rendering intent 0) right after IHDR.
-std::vector<uint8_t> WithSRGBChunk(std::vector<uint8_t> png)
+// Inserts a chunk right after IHDR.
+std::vector<uint8_t> WithChunk(std::vector<uint8_t> png, const char (&type)[5],
+                               const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> chunk = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};
-    const uint32_t crc = Crc32(chunk.data() + 4, 5);
+    std::vector<uint8_t> chunk;
+    for (int i = 3; i >= 0; --i)
+        chunk.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uint32_t crc = Crc32(chunk.data() + 4, chunk.size() - 4);
     for (int i = 3; i >= 0; --i)
         chunk.push_back(static_cast<uint8_t>(crc >> (8 * i)));
     png.insert(png.begin() + 33, chunk.begin(), chunk.end());
     return png;
+}
+
+// An sRGB chunk, rendering intent 0.
+std::vector<uint8_t> WithSRGBChunk(std::vector<uint8_t> png)
+{
+    return WithChunk(std::move(png), "sRGB", {0});
 }
 
 TEST_F(CodecReader, LosslessFilesKeepEveryTexelInTheRequestedOrder)
@@ -131,6 +142,45 @@ TEST_F(CodecReader, LosslessFilesKeepEveryTexelInTheRequestedOrder)
                 ASSERT_EQ(texel[1], want[1]) << c.name << " at " << x << "," << y;
                 ASSERT_EQ(texel[2], want[rgb ? 2 : 0]) << c.name << " at " << x << "," << y;
                 ASSERT_EQ(texel[3], want[3]) << c.name << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// Colour PNGs without alpha: every texel opaque, and the one colour a tRNS chunk names (the first
+// bar's red) transparent.
+TEST_F(CodecReader, ColourPngWithoutAlphaIsOpaqueExceptItsTransparentColour)
+{
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
+    ASSERT_NE(rgb, nullptr) << SDL_GetError();
+    std::swap(surface, rgb);
+    const std::vector<uint8_t> png = Saved("rgb.png");
+    std::swap(surface, rgb);
+    SDL_FreeSurface(rgb);
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        uint8_t firstBarAlpha;
+    } cases[] = {
+        {"opaque", png, 255},
+        {"red transparent", WithChunk(png, "tRNS", {0, 255, 0, 0, 0, 0}), 0},
+    };
+    for (const auto& c : cases)
+    {
+        const Loaded got = Load(c.file, WIC_FLAGS_FORCE_RGB);
+        ASSERT_EQ(got.hr, S_OK) << c.name << ": " << GetLastImageError();
+        const Image& img = got.image.GetImages()[0];
+        for (size_t y = 0; y < 8; ++y)
+        {
+            for (size_t x = 0; x < 16; ++x)
+            {
+                const uint8_t* texel = img.pixels + y * img.rowPitch + x * 4;
+                const uint8_t* want = kBars[x / 4];
+                ASSERT_EQ(texel[0], want[0]) << c.name << " at " << x << "," << y;
+                ASSERT_EQ(texel[1], want[1]) << c.name << " at " << x << "," << y;
+                ASSERT_EQ(texel[2], want[2]) << c.name << " at " << x << "," << y;
+                ASSERT_EQ(texel[3], x < 4 ? c.firstBarAlpha : 255) << c.name << " at " << x << "," << y;
             }
         }
     }
