@@ -15,13 +15,15 @@
 // --debug-ui sets DebugUI in the copied settings file: the debug GUI's cost per frame is the difference
 // between a run with it on and one with it off. Without the option the settings file decides. Each run is a
 // process of its own (this program again, in a copy of the run folder), so a start-up finds nothing of the
-// one before in memory. K rounds of two start-ups: with every ".assbin" removed (cold), which writes them,
-// then with them (warm); the last warm one goes on to the frame loop. Start-up times are the median of the K
-// of each kind, since a single start on a shared machine says little.
+// one before in memory. K rounds of two start-ups: with every ".assbin" removed and the run folder's files
+// dropped from the page cache (cold: first reads from the disk), which writes the caches, then with them and
+// the files cached (warm); the last warm one goes on to the frame loop. Start-up times are the median of the
+// K of each kind, since a single start on a shared machine says little.
 #include "FigureSheet.h"
 #include "FrameRun.h"
 #include "WorldScaling.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +179,27 @@ std::vector<fs::path> ModelCaches(const fs::path& folder)
             caches.push_back(entry.path());
     }
     return caches;
+}
+
+// Drops the folder's files from the page cache, so that the next start reads them from the disk as a first
+// start after boot does. Written back first: the cache keeps pages that are not yet on the disk. Best effort:
+// a file that cannot be opened stays cached, and the count of files dropped says so.
+size_t EvictFromPageCache(const fs::path& folder)
+{
+    size_t evicted = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error))
+    {
+        if (!entry.is_regular_file(error))
+            continue;
+        const int file = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        if (::fdatasync(file) == 0 && ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0)
+            ++evicted;
+        ::close(file);
+    }
+    return evicted;
 }
 
 // The client size as the runs' --size takes it.
@@ -367,7 +390,7 @@ void PrintCurve(const FigureSheet& run)
 }
 
 void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureSheet>& warms,
-                size_t coldCaches, size_t warmCaches, const std::string& loadBefore,
+                size_t coldCaches, size_t warmCaches, size_t evictedFiles, const std::string& loadBefore,
                 const std::string& loadAfter, bool window)
 {
     const FigureSheet& warm = warms.back();
@@ -489,6 +512,7 @@ void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureS
     }
     PrintRow(".assbin caches present at the start",
              {std::to_string(coldCaches), std::to_string(warmCaches), ""});
+    PrintRow("run folder files dropped from the page cache", {std::to_string(evictedFiles), "0", ""});
     PrintRow("models / mesh components",
              {Number(cold.Get("startup.models"), 0) + " / " + Number(cold.Get("startup.mesh_components"), 0),
               Number(warm.Get("startup.models"), 0) + " / " + Number(warm.Get("startup.mesh_components"), 0),
@@ -596,12 +620,14 @@ int main(int argc, char** argv)
     std::vector<FigureSheet> warms;
     size_t coldCaches = 0;
     size_t warmCaches = 0;
+    size_t evictedFiles = 0;
     bool complete = true;
     for (int32_t round = 0; round < arguments.starts && complete; ++round)
     {
         for (const fs::path& cache : ModelCaches(copy))
             fs::remove(cache);
         coldCaches = ModelCaches(copy).size();
+        evictedFiles = EvictFromPageCache(copy);
         colds.push_back(RunInFolder(copy, 0, 0, SizeText(arguments)));
         warmCaches = ModelCaches(copy).size();
         const bool last = round + 1 == arguments.starts;
@@ -610,7 +636,8 @@ int main(int argc, char** argv)
         complete = colds.back().Has("startup.world_frame_ms") && warms.back().Has("startup.world_frame_ms");
     }
     if (complete)
-        PrintTable(colds, warms, coldCaches, warmCaches, loadBefore, LoadAverage(), arguments.window);
+        PrintTable(colds, warms, coldCaches, warmCaches, evictedFiles, loadBefore, LoadAverage(),
+                   arguments.window);
     if (complete && !arguments.scaling.empty())
         complete = RunScaling(arguments, copy);
     if (arguments.keep)
