@@ -20,6 +20,10 @@ profiled thread's CPU per frame (samples / frequency / frames) and its split.
 
   bench/cpu_split.py [--frames N] [--frequency HZ] [--build DIR]
 
+Each sample copies the thread's stack for the call chain, and that copy is charged to the thread: at 4000 Hz
+it added about a third to the main thread's CPU per frame here, at 1000 Hz (the default) about 6 %. The
+lower rate needs more frames for as many samples: 1000 frames give some 700.
+
 Needs perf (linux-perf) and a kernel that lets this user profile its own processes
 (kernel.perf_event_paranoid at most 2).
 """
@@ -147,8 +151,8 @@ def thread_names(pid):
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--frames", type=int, default=300)
-    parser.add_argument("--frequency", type=int, default=4000)
+    parser.add_argument("--frames", type=int, default=1000)
+    parser.add_argument("--frequency", type=int, default=1000)
     parser.add_argument("--build", default=os.path.join(root, "build"))
     arguments = parser.parse_args()
     # The runs happen in a copy of the run folder: a build folder given relative to here must hold there too.

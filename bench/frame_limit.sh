@@ -35,7 +35,8 @@ echo "== 2. the frame benchmark: frame loop, CPU per frame, steady state, start-
 
 echo "== 3. the recording thread's CPU by layer"
 if command -v perf >/dev/null 2>&1; then
-    "$here/cpu_split.py" --frames "$frames" --build "$build" ||
+    # Sampled at 1000 Hz to keep perf's own cost small, so at least 1000 frames for enough samples.
+    "$here/cpu_split.py" --frames $((frames < 1000 ? 1000 : frames)) --build "$build" ||
         echo "cpu_split.py could not profile here (perf missing or kernel.perf_event_paranoid above 2)"
 else
     echo "no perf (Debian linux-perf): the split by layer is skipped"
