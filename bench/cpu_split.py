@@ -21,8 +21,8 @@ profiled thread's CPU per frame (samples / frequency / frames) and its split.
   bench/cpu_split.py [--frames N] [--frequency HZ] [--build DIR]
 
 Each sample copies the thread's stack for the call chain, and that copy is charged to the thread: at 4000 Hz
-it added about a third to the main thread's CPU per frame here, at 1000 Hz (the default) about 6 %. The
-lower rate needs more frames for as many samples: 1000 frames give some 700.
+it added about a third to the main thread's CPU per frame here; at 1000 Hz (the default) what it adds is
+within the run-to-run spread. The lower rate needs more frames for as many samples: 1000 give some 700.
 
 Needs perf (linux-perf) and a kernel that lets this user profile its own processes
 (kernel.perf_event_paranoid at most 2).
