@@ -322,33 +322,25 @@ HRESULT LoadCodec(const uint8_t* data, size_t size, WIC_FLAGS flags, TexMetadata
         return hr;
     const Image& target = image.GetImages()[0];
 
-    // Plain pixels are converted straight into the image: no second whole-image buffer, which
-    // costs as much as the decoding. Palettes and colour keys take the surface conversion, which
-    // turns them into alpha.
-    if (!decoded->format->palette && !SDL_HasColorKey(decoded.get()))
+    // Pixels are converted straight into the image, without a second whole-image buffer. Palettes
+    // and colour keys first take the surface conversion, which turns them into alpha.
+    SurfacePtr keyed;
+    SDL_Surface* source = decoded.get();
+    if (source->format->palette || SDL_HasColorKey(source))
     {
-        if (SDL_LockSurface(decoded.get()) != 0)
-            return ImageFail(E_FAIL, "cannot lock the decoded pixels: %s", SDL_GetError());
-        const int convertedPixels =
-            SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format, decoded->pixels,
-                              decoded->pitch, layout, target.pixels, static_cast<int>(target.rowPitch));
-        SDL_UnlockSurface(decoded.get());
-        if (convertedPixels != 0)
+        keyed.reset(SDL_ConvertSurfaceFormat(source, layout, 0));
+        if (!keyed)
             return ImageFail(E_OUTOFMEMORY, "cannot convert the decoded pixels: %s", SDL_GetError());
-        if (metadata)
-            *metadata = m;
-        return S_OK;
+        source = keyed.get();
     }
-
-    const SurfacePtr converted(SDL_ConvertSurfaceFormat(decoded.get(), layout, 0));
-    if (!converted)
-        return ImageFail(E_OUTOFMEMORY, "cannot convert the decoded pixels: %s", SDL_GetError());
-    if (SDL_LockSurface(converted.get()) != 0)
+    if (SDL_LockSurface(source) != 0)
         return ImageFail(E_FAIL, "cannot lock the decoded pixels: %s", SDL_GetError());
-    const auto* source = static_cast<const uint8_t*>(converted->pixels);
-    for (size_t y = 0; y < m.height; ++y)
-        std::memcpy(target.pixels + y * target.rowPitch, source + y * size_t(converted->pitch), m.width * 4);
-    SDL_UnlockSurface(converted.get());
+    const int converted =
+        SDL_ConvertPixels(source->w, source->h, source->format->format, source->pixels, source->pitch, layout,
+                          target.pixels, static_cast<int>(target.rowPitch));
+    SDL_UnlockSurface(source);
+    if (converted != 0)
+        return ImageFail(E_OUTOFMEMORY, "cannot convert the decoded pixels: %s", SDL_GetError());
     if (metadata)
         *metadata = m;
     return S_OK;
