@@ -5,11 +5,10 @@
 # The AddressSanitizer build (SKYVALE_SANITIZE=ON) builds the unit and gpu tests; the ThreadSanitizer
 # build (SKYVALE_SANITIZE=thread) only those with THREADS. Targets unit_tests, gpu_tests and
 # thread_tests build each group.
-# skyvale_add_e2e_test(NAME <test> TIMEOUT <seconds> COMMAND ...)
-# Registers one end-to-end test script under the e2e label.
-#
-# End-to-end tests run alone, even under ctest -j: they time the real program (the timed close
-# must land in its 34-36 s window) and would otherwise share the cores with the gpu tests.
+# skyvale_add_e2e_test(NAME <test> TIMEOUT <seconds> [ALONE] COMMAND ...)
+# Registers one end-to-end test script under the e2e label. ALONE runs it with no other test, even under
+# ctest -j: for a test that times the real program (the timed close must land in its 34-36 s window) or starts
+# several runs of it, which would otherwise share the cores with the gpu tests.
 add_custom_target(unit_tests)
 add_custom_target(gpu_tests)
 add_custom_target(thread_tests)
@@ -29,10 +28,52 @@ else()
     set(SKYVALE_TEST_ENVIRONMENT "")
 endif()
 
+# Every test executable parses GoogleTest, GoogleMock and much of the standard library: those are compiled once
+# per build tree into a precompiled header that every test reuses. Test code itself is compiled without
+# optimisation in every tree (the libraries it tests keep the tree's own flags): it runs for milliseconds, and
+# optimising it took half of the build.
+add_library(skyvale_test_headers OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestHeaders.cpp)
+target_link_libraries(skyvale_test_headers PRIVATE GTest::gtest GTest::gmock)
+target_compile_options(skyvale_test_headers PRIVATE -O0)
+# SDL2's flags define _REENTRANT in whatever links it, and g++ takes a precompiled header only where the macros
+# it was made with are the same: every test defines it, so that one header serves them all.
+target_compile_definitions(skyvale_test_headers PUBLIC _REENTRANT)
+target_precompile_headers(skyvale_test_headers PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstring> <filesystem> <fstream> <functional> <map>
+    <memory> <optional> <set> <sstream> <string> <thread> <unordered_map> <utility> <vector>)
+
+# Options every test executable is compiled with, whether made by skyvale_add_test or by hand.
+function(skyvale_test_compile_options target)
+    target_compile_options(${target} PRIVATE -O0)
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+    target_precompile_headers(${target} REUSE_FROM skyvale_test_headers)
+endfunction()
+
+# skyvale_add_test_library(NAME <library> SOURCES ... LIBS ...)
+# Test code several test executables share (a fixture), compiled once into a library they link.
+function(skyvale_add_test_library)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_library(${T_NAME} STATIC ${T_SOURCES})
+    skyvale_test_compile_options(${T_NAME})
+    target_include_directories(${T_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${T_NAME} PUBLIC ${T_LIBS} GTest::gtest)
+    target_compile_definitions(${T_NAME} PRIVATE
+        SKYVALE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+        SKYVALE_RUN_DIR="${SKYVALE_RUN_DIR}")
+endfunction()
+
+# The Vulkan loader unloads the driver and layers it opened when the last instance goes; the gpu tests of the
+# AddressSanitizer build keep them loaded (tests/support/KeepLibrariesLoaded.cpp). An object library, so that
+# its dlclose is linked into each executable whether or not anything of the executable calls it.
+if(SKYVALE_SANITIZE AND NOT SKYVALE_SANITIZE_THREAD)
+    add_library(skyvale_keep_libraries_loaded OBJECT ${PROJECT_SOURCE_DIR}/tests/support/KeepLibrariesLoaded.cpp)
+endif()
+
 function(skyvale_add_e2e_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND" ${ARGN})
+    cmake_parse_arguments(T "ALONE" "NAME;TIMEOUT" "COMMAND" ${ARGN})
     add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
-    set_tests_properties(${T_NAME} PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT ${T_TIMEOUT})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS e2e RUN_SERIAL ${T_ALONE} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 function(skyvale_add_test)
@@ -43,8 +84,9 @@ function(skyvale_add_test)
         return()
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
+    skyvale_test_compile_options(${T_NAME})
     if(SKYVALE_SANITIZE AND NOT SKYVALE_SANITIZE_THREAD AND T_LABEL STREQUAL "gpu")
-        target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/KeepLibrariesLoaded.cpp)
+        target_link_libraries(${T_NAME} PRIVATE skyvale_keep_libraries_loaded)
     endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

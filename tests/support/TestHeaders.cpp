@@ -1,0 +1,1 @@
+// Compiles the precompiled header every test executable reuses (cmake/SkyvaleTest.cmake); no code of its own.
