@@ -350,7 +350,9 @@ void CommandList::GenerateMips(const Texture& texture)
     // resource may not allow unordered access at all.
     D3D12_RESOURCE_DESC uavDesc = resourceDesc;
     uavDesc.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
-    uavDesc.Flags &= ~(D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    // Masked as integers: the complement of a flag is no value of the flags' enum.
+    const UINT attachmentFlags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL;
+    uavDesc.Flags = static_cast<D3D12_RESOURCE_FLAGS>(uavDesc.Flags & ~attachmentFlags);
     uavDesc.Format = Texture::GetUAVCompatibleFormat(resourceDesc.Format);
     const bool isSRGB = IsSRGB(resourceDesc.Format);
     Microsoft::WRL::ComPtr<ID3D12Resource> uavResource;
