@@ -1,8 +1,10 @@
 # Helpers for the end-to-end tests: sourced, not run.
-# Runs the calling script again inside a fresh virtual X server, once.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/own_display.sh"
+
+# Runs the calling script again on a virtual X server of its own, once.
 run_inside_xvfb() {
     if [ -z "${SKYVALE_INSIDE_XVFB:-}" ]; then
-        exec env SKYVALE_INSIDE_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+        exec env SKYVALE_INSIDE_XVFB=1 "$(dirname "${BASH_SOURCE[0]}")/../support/with_own_display.sh" "$0" "$@"
     fi
 }
 
