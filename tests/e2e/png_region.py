@@ -9,58 +9,23 @@ Usage: png_region.py <file.png> <x> <y> <width> <height>
        png_region.py --shape <file.png> <r> <g> <b> <tolerance>
                      "x y width height" of the bounding box of the largest connected shape standing out from
                      the background colour (r, g, b) by more than the tolerance in a channel
-Only what the program's frame capture writes is read: 8 bits per channel, colour type 2 or 6, no interlace.
+Pictures are decoded by ImageMagick's convert.
 """
 
 import struct
+import subprocess
 import sys
-import zlib
 
 
 def read_png(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path}: not a PNG file")
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        elif kind == b"IEND":
-            break
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace != 0:
-        raise ValueError(f"{path}: depth {depth}, colour type {colour}, interlace {interlace} not read here")
-    channels = 4 if colour == 6 else 3
-    stride = width * channels
-    raw = zlib.decompress(idat)
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            up_left = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - up_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
-                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
-                line[i] = (line[i] + predictor) & 0xFF
-        rows.append(line)
-        previous = line
-    return width, height, channels, rows
+    """(width, height, 3, rows of r, g, b bytes): ImageMagick decodes, which takes a hundredth of the time a
+    decoder written in Python takes on a whole frame."""
+    width, height = map(int, size(path).split("x"))
+    pixels = subprocess.run(["convert", path, "-depth", "8", "RGB:-"], check=True, capture_output=True).stdout
+    stride = width * 3
+    if len(pixels) != stride * height:
+        raise SystemExit(f"{path}: ImageMagick gave {len(pixels)} bytes for a {width}x{height} picture")
+    return width, height, 3, [pixels[y * stride:(y + 1) * stride] for y in range(height)]
 
 
 def checked_region(path, width, height, x, y, w, h):
@@ -73,9 +38,9 @@ def mean(path, x, y, w, h):
     checked_region(path, width, height, x, y, w, h)
     sums = [0, 0, 0]
     for row in rows[y:y + h]:
-        for px in range(x, x + w):
-            for c in range(3):
-                sums[c] += row[px * channels + c]
+        span = row[x * channels:(x + w) * channels]
+        for c in range(3):
+            sums[c] += sum(span[c::channels])
     count = w * h
     return " ".join(str(round(s / count)) for s in sums)
 
@@ -88,9 +53,8 @@ def difference(path_a, path_b, x, y, w, h):
     checked_region(path_a, a[0], a[1], x, y, w, h)
     total = 0
     for row_a, row_b in zip(a[3][y:y + h], b[3][y:y + h]):
-        for px in range(x, x + w):
-            for c in range(3):
-                total += abs(row_a[px * a[2] + c] - row_b[px * b[2] + c])
+        span_a, span_b = row_a[x * 3:(x + w) * 3], row_b[x * 3:(x + w) * 3]
+        total += sum(abs(p - q) for p, q in zip(span_a, span_b))
     return f"{total / (w * h * 3):.1f}"
 
 
