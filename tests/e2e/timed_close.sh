@@ -1,19 +1,11 @@
 #!/usr/bin/env bash
-# Left alone, the program ends by itself 34 seconds after start-up with exit code 0.
-# Usage: timed_close.sh <skyvale executable in the run folder>
+# Left alone, the program ends by itself 34 seconds after start-up with exit code 0. Reads the run that
+# demo_run.sh recorded.
+# Usage: timed_close.sh <results folder of demo_run.sh>
 set -uo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/xvfb_session.sh"
-run_inside_xvfb "$@"
-
-executable=$1
-start=$(date +%s.%N)
-"$executable" &
-pid=$!
-wait_for_exit "$pid" 60
-code=$exit_code
-end=$(date +%s.%N)
-elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
+results=$1
+code=$(cat "$results/exit_code.txt" 2>/dev/null) || { echo "FAIL: no recorded run in $results"; exit 1; }
+elapsed=$(cat "$results/seconds.txt")
 echo "exit code $code after $elapsed s"
 [ "$code" = 0 ] || { echo "FAIL: exit code $code, expected 0"; exit 1; }
 if awk -v t="$elapsed" 'BEGIN { exit !(t < 34 || t > 36) }'; then

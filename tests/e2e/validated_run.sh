@@ -1,22 +1,13 @@
 #!/usr/bin/env bash
 # The whole demo under the Vulkan validation layer: it ends by itself with exit code 0, the layer has
-# nothing to say (no validation message, no live object at exit) and no frame stalls the run.
-# Usage: validated_run.sh <skyvale executable in the run folder>
+# nothing to say (no validation message, no live object at exit) and no frame stalls the run. Reads the run
+# that demo_run.sh recorded.
+# Usage: validated_run.sh <results folder of demo_run.sh>
 set -uo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/xvfb_session.sh"
-run_inside_xvfb "$@"
-
-executable=$1
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-start=$(date +%s.%N)
-SKYVALE_VK_VALIDATION=1 "$executable" 2>"$log" &
-pid=$!
-wait_for_exit "$pid" 90
-code=$exit_code
-end=$(date +%s.%N)
-elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
+results=$1
+code=$(cat "$results/exit_code.txt" 2>/dev/null) || { echo "FAIL: no recorded run in $results"; exit 1; }
+elapsed=$(cat "$results/seconds.txt")
+log=$results/stderr.txt
 echo "exit code $code after $elapsed s"
 cat "$log"
 [ "$code" = 0 ] || { echo "FAIL: exit code $code, expected 0"; exit 1; }
