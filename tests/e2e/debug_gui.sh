@@ -7,7 +7,6 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/xvfb_session.sh"
-run_inside_xvfb "$@"
 executable=$1
 source "$here/capture_session.sh"
 # Before the interaction, and after it with room to spare at the slowest frame rates seen (about 1 fps).
@@ -57,57 +56,22 @@ move_the_moon() {
     xdotool mouseup 1
 }
 
-# run_gui_variant <name> <settings change> <interact: yes|no>: like run_variant, with the change applied to
-# application_options.xml and, when asked, the interaction above once the first frame is written.
-run_gui_variant() {
-    local name=$1 change=$2 interact=$3 folder pid window waited=0 first last
-    folder=$(make_full_run_folder "$executable")
-    python3 -c "import sys; p = sys.argv[1]; text = open(p).read(); open(p, 'w').write($change)" \
-        "$folder/application_options.xml"
-    pictures="$folder/pictures"
-    first="$pictures/frame_${capture_times%%,*}.png"
-    last="$pictures/frame_${capture_times##*,}.png"
-    stderr_file="$folder/stderr.txt"
-    started=$SECONDS
-    "$folder/skyvale" --capture-frames "$pictures" "$capture_times" 2>"$stderr_file" &
-    pid=$!
-    window=$(wait_for_window)
-    while [ ! -s "$first" ] && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 600 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    if [ -n "$window" ] && [ "$interact" = yes ] && [ -s "$first" ]; then
-        move_the_moon "$window"
-        echo "$name: interaction done at $((SECONDS - started)) s"
-        [ -s "$last" ] && fail "$name: the last frame was captured before the drag ended (frames too slow)"
-    fi
-    while [ ! -s "$last" ] && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 900 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    echo "$name: last frame at $((SECONDS - started)) s"
-    [ -n "$window" ] && press_escape "$window"
-    wait_for_exit "$pid" 20
-    echo "$name: exit code $exit_code"
-    [ "$exit_code" = 0 ] || { fail "$name: exit code $exit_code, expected 0"; cat "$stderr_file"; }
-    before="$first"
-    after="$last"
-    if [ ! -s "$first" ] || [ ! -s "$last" ]; then
-        fail "$name: frames at $capture_times s were not all written"
-        before=""
-        after=""
-    fi
-    folders+=("$folder")
-}
+# Each run on a virtual X server of its own; the settings change goes to application_options.xml. The two runs
+# left alone go at the same time; the one driven by sent input has the machine to itself, so that each of its
+# steps gets frames.
+start_variant shown "text" application_options.xml
+start_variant hidden "text.replace('<DebugUI>1</DebugUI>', '<DebugUI>0</DebugUI>')" application_options.xml
+wait_for_variants
+start_variant moved "text" application_options.xml move_the_moon
 
-run_gui_variant "the demo's settings" "text" no
-shown_before=$before
-shown=$after
-run_gui_variant "DebugUI off" "text.replace('<DebugUI>1</DebugUI>', '<DebugUI>0</DebugUI>')" no
-hidden=$after
-run_gui_variant "moving the moon in the inspector" "text" yes
-moved_before=$before
-moved=$after
+finish_variant shown "the demo's settings"
+shown_before=$picture
+shown=$last
+finish_variant hidden "DebugUI off"
+hidden=$last
+finish_variant moved "moving the moon in the inspector"
+moved_before=$picture
+moved=$last
 
 if [ -n "$shown" ] && [ -n "$hidden" ]; then
     for place in actor_list statistics; do

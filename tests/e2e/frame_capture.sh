@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The program captures its own frames on request (--capture-frames), and the pictures show the world as
 # the world file sets it: each variant of main_menu.xml below changes one thing, and regions of the frame
-# captured 8 s into the run are compared with what that change must give. Escape then ends each run.
+# captured 8 s into the run are compared with what that change must give. Escape then ends each run. The
+# variants run at the same time, each on a virtual X server of its own.
 # Usage: frame_capture.sh <skyvale executable in the run folder>
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/xvfb_session.sh"
-run_inside_xvfb "$@"
 
 executable=$1
 source "$here/capture_session.sh"
@@ -18,7 +18,12 @@ middle="360 260 80 80"
 
 world_background="5 8 20" # BackgroundColor 0.02 0.03 0.08 of the demo world
 
-run_variant "the demo world" "text"
+start_variant demo "text"
+start_variant red "text.replace('<BackgroundColor r=\"0.02\" g=\"0.03\" b=\"0.08\"/>', '<BackgroundColor r=\"0.9\" g=\"0.1\" b=\"0.1\"/>')"
+start_variant oops "text.replace('<BackgroundColor r=\"0.02\" g=\"0.03\" b=\"0.08\"/>', '<BackgroundColor r=\"0.02\" g=\"oops\" b=\"0.08\"/>')"
+start_variant no_camera "text.replace(text[text.index('<Camera>'):text.index('</Camera>') + len('</Camera>')], '')"
+
+finish_variant demo "the demo world"
 if [ -n "$picture" ]; then
     c=$(region "$picture" "$corner")
     m=$(region "$picture" "$middle")
@@ -27,7 +32,7 @@ if [ -n "$picture" ]; then
     near "$m" "$world_background" 20 && fail "the demo world: the middle $m shows no planet"
 fi
 
-run_variant "a red background" "text.replace('<BackgroundColor r=\"0.02\" g=\"0.03\" b=\"0.08\"/>', '<BackgroundColor r=\"0.9\" g=\"0.1\" b=\"0.1\"/>')"
+finish_variant red "a red background"
 if [ -n "$picture" ]; then
     c=$(region "$picture" "$corner")
     m=$(region "$picture" "$middle")
@@ -36,7 +41,7 @@ if [ -n "$picture" ]; then
     near "$m" "230 26 26" 20 && fail "a red background: the middle $m shows no planet"
 fi
 
-run_variant "a colour channel that is no number" "text.replace('<BackgroundColor r=\"0.02\" g=\"0.03\" b=\"0.08\"/>', '<BackgroundColor r=\"0.02\" g=\"oops\" b=\"0.08\"/>')"
+finish_variant oops "a colour channel that is no number"
 if [ -n "$picture" ]; then
     c=$(region "$picture" "$corner")
     echo "  corner $c"
@@ -45,7 +50,7 @@ if [ -n "$picture" ]; then
         fail "a colour channel that is no number: no message naming the element and the value"
 fi
 
-run_variant "no camera" "text.replace(text[text.index('<Camera>'):text.index('</Camera>') + len('</Camera>')], '')"
+finish_variant no_camera "no camera"
 if [ -n "$picture" ]; then
     c=$(region "$picture" "$corner")
     m=$(region "$picture" "$middle")

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The demo world on screen, judged from captured frames: the planet is lit on the sun's side and dark on
 # the other, the camera drifts, and each variant of the world below changes one thing that must show in
-# its region of the frame (trees and rocks, shadows, fog).
+# its region of the frame (trees and rocks, shadows, fog). The variants run at the same time, each on a
+# virtual X server of its own.
 # Usage: scene_pictures.sh <skyvale executable in the run folder>
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/xvfb_session.sh"
-run_inside_xvfb "$@"
 executable=$1
 source "$here/capture_session.sh"
 # Two frames three seconds apart; the world has reached the scene by the first.
@@ -22,7 +22,16 @@ rim="120 380 260 150"
 village="400 250 110 150"
 moon="640 160 70 60"
 
-run_variant "the demo world" "text"
+start_variant demo "text"
+# Everything placed from the instanced tree and rock models goes.
+start_variant bare \
+    "__import__('re').sub(r'\s*<Actor resource=\"data/actors/(tree_pine|tree_broadleaf|rock)\.xml\".*?</Actor>', '', text, flags=__import__('re').S)"
+start_variant unshadowed \
+    "text[:text.index('<ShadowCameraComponent>')] + text[text.index('</ShadowCameraComponent>') + len('</ShadowCameraComponent>'):]" \
+    data/actors/sun.xml
+start_variant red_fog "text.replace('<FogColor r=\"0.1\" g=\"0.15\" b=\"0.3\"/>', '<FogColor r=\"1\" g=\"0\" b=\"0\"/>')"
+
+finish_variant demo "the demo world"
 base="$picture"
 if [ -n "$base" ]; then
     lit=$(luminance "$(region "$base" "$sun_side")")
@@ -35,18 +44,14 @@ if [ -n "$base" ]; then
     greater "$drift" 3 || fail "the demo world: frames 3 s apart are the same ($drift): the camera does not drift"
 fi
 
-# Everything placed from the instanced tree and rock models goes.
-run_variant "without trees and rocks" \
-    "__import__('re').sub(r'\s*<Actor resource=\"data/actors/(tree_pine|tree_broadleaf|rock)\.xml\".*?</Actor>', '', text, flags=__import__('re').S)"
+finish_variant bare "without trees and rocks"
 if [ -n "$base" ] && [ -n "$picture" ]; then
     changed=$(difference "$base" "$picture" "$rim")
     echo "  rim $changed"
     greater "$changed" 8 || fail "without trees and rocks: the planet's rim is the same ($changed): no trees or rocks drawn"
 fi
 
-run_variant "without the shadow camera" \
-    "text[:text.index('<ShadowCameraComponent>')] + text[text.index('</ShadowCameraComponent>') + len('</ShadowCameraComponent>'):]" \
-    data/actors/sun.xml
+finish_variant unshadowed "without the shadow camera"
 if [ -n "$base" ] && [ -n "$picture" ]; then
     shadowed=$(luminance "$(region "$base" "$village")")
     unshadowed=$(luminance "$(region "$picture" "$village")")
@@ -55,8 +60,7 @@ if [ -n "$base" ] && [ -n "$picture" ]; then
         fail "without the shadow camera: the village ($unshadowed) is not brighter than with shadows ($shadowed)"
 fi
 
-run_variant "a red fog" \
-    "text.replace('<FogColor r=\"0.1\" g=\"0.15\" b=\"0.3\"/>', '<FogColor r=\"1\" g=\"0\" b=\"0\"/>')"
+finish_variant red_fog "a red fog"
 if [ -n "$base" ] && [ -n "$picture" ]; then
     before=$(region "$base" "$moon")
     after=$(region "$picture" "$moon")
