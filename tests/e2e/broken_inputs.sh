@@ -5,7 +5,7 @@
 # message, no live object at exit); a case that "fails" must exit 1 at once with a message naming the
 # broken file. A case that hangs is ended and counts as failed. One line per case.
 # Usage: broken_inputs.sh <skyvale executable in the run folder> [case ...]
-# SKYVALE_BROKEN_JOBS sets how many cases run at once (6): the timed close goes by the clock, so
+# SKYVALE_BROKEN_JOBS sets how many cases run at once (10): the timed close goes by the clock, so
 # concurrent cases only get fewer frames.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -13,7 +13,7 @@ corpus=$here/../data/broken/make_cases.py
 executable=$1
 shift
 run_folder=$(dirname "$executable")
-jobs_at_once=${SKYVALE_BROKEN_JOBS:-6}
+jobs_at_once=${SKYVALE_BROKEN_JOBS:-10}
 # Past the timed close at 34 s with room for slow frames; a case still running then has hung.
 hang_limit=90
 # A case that runs must not end before the timed close.
@@ -23,10 +23,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/caches"
 
-# $1 case, $2 outcome, $3 text stderr must contain, $4 text it must not contain, $5 environment,
-# $6 display number to start looking for a free one at. Writes "$work/$1.result".
+# $1 case, $2 outcome, $3 text stderr must contain, $4 text it must not contain, $5 environment, $6 the
+# case's own hang limit. Writes "$work/$1.result".
 run_case() {
-    local name=$1 outcome=$2 says=$3 never=$4 environment=$5 display=$6
+    local name=$1 outcome=$2 says=$3 never=$4 environment=$5 hang_limit=$hang_limit
+    [ "$6" = - ] || hang_limit=$6
     local folder=$work/$name start elapsed code problems=()
     cp -r "$run_folder/." "$folder"
     rm -rf "$folder"/data/models/*.assbin
@@ -34,12 +35,15 @@ run_case() {
         echo "FAIL $name: the case could not be made: $(cat "$folder/apply.txt")" >"$work/$name.result"
         return
     fi
+    # A quarter of the demo's pixels: what a case spoils is read the same at any size, and a smaller frame
+    # leaves the cases running at once more frames each. A case that rewrote the settings keeps its own.
+    sed -i -e 's|<Width>800</Width>|<Width>400</Width>|' -e 's|<Height>600</Height>|<Height>300</Height>|' \
+        "$folder/application_options.xml"
     local assignments=(SKYVALE_VK_VALIDATION=1)
     [ "$environment" = - ] || read -ra assignments <<<"SKYVALE_VK_VALIDATION=1 $environment"
     start=$(date +%s.%N)
-    # The outer limit only guards against xvfb-run itself hanging.
-    env "${assignments[@]}" timeout -k 5 $((hang_limit + 30)) \
-        xvfb-run -a -n "$display" -s "-screen 0 1280x1024x24" \
+    # The outer limit only guards against the X server itself hanging.
+    env "${assignments[@]}" timeout -k 5 $((hang_limit + 30)) "$here/../support/with_own_display.sh" \
         timeout -k 5 "$hang_limit" "$folder/skyvale" >"$folder/stdout.txt" 2>"$folder/stderr.txt"
     code=$?
     elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
@@ -88,17 +92,14 @@ wanted=" $* "
 start_all=$(date +%s)
 started=()
 baseline_pid=
-display=200
 start_case() {
-    local name outcome says never environment
-    IFS=$'\t' read -r name outcome says never environment <<<"$1"
+    local name outcome says never environment limit
+    IFS=$'\t' read -r name outcome says never environment limit <<<"$1"
     while [ "$(jobs -rp | wc -l)" -ge "$jobs_at_once" ]; do
         wait -n
     done
-    # Each server looks for a free display from a number of its own, so concurrent starts do not race.
-    run_case "$name" "$outcome" "$says" "$never" "$environment" "$display" &
+    run_case "$name" "$outcome" "$says" "$never" "$environment" "$limit" &
     [ "$name" = baseline ] && baseline_pid=$!
-    display=$((display + 10))
     started+=("$name")
 }
 

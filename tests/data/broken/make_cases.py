@@ -5,7 +5,7 @@ what the program has to do with it.
   make_cases.py list
       One line per case, tab-separated: name, outcome, text the program's stderr must contain ("-" for
       none), text it must not contain ("-" for none), environment assignments for the program ("-" for
-      none). The outcome is "runs" (the program runs to its timed close and exits 0: the world shows
+      none), seconds after which a run that has not ended counts as hung ("-" for the usual). The outcome is "runs" (the program runs to its timed close and exits 0: the world shows
       with the fallbacks) or "fails" (it exits 1 at once with a message naming the broken file).
   make_cases.py apply <case> <folder> [<caches>]
       Spoils <folder>, a copy of the run folder without model caches. <caches> is a folder holding
@@ -34,6 +34,7 @@ class Case:
     says: Optional[str] = None
     never: Optional[str] = None
     env: Dict[str, str] = field(default_factory=dict)
+    hang_limit: Optional[int] = None
 
 
 def garbage(size: int, seed: int) -> bytes:
@@ -210,8 +211,10 @@ def untouched(_folder: Path, _caches) -> None:
 CASES = [
     # The unspoilt run folder: the reference the others differ from, and the cache cases' source.
     Case("baseline", "runs", untouched),
-    # The slowest case, first, so that it does not run alone at the end.
-    Case("world_5000_actors", "runs", world_5000_actors),
+    # The slowest case, first, so that it does not run alone at the end. Its rocks stand as a wall before the
+    # camera: alone, a frame of it takes the device about ten seconds, so the frame under way at the timed
+    # close may end a minute later among the other cases; that is slow, not hung.
+    Case("world_5000_actors", "runs", world_5000_actors, hang_limit=180),
     # The world file: without it there is nothing to show.
     Case("world_empty", "fails", write("main_menu.xml", b""), says="main_menu.xml"),
     Case("world_not_xml", "fails", write("main_menu.xml", garbage(3000, 1)), says="main_menu.xml"),
@@ -278,7 +281,8 @@ def main() -> int:
     if len(sys.argv) == 2 and sys.argv[1] == "list":
         for case in CASES:
             env = " ".join(f"{key}={value}" for key, value in case.env.items())
-            print("\t".join([case.name, case.outcome, case.says or "-", case.never or "-", env or "-"]))
+            limit = str(case.hang_limit) if case.hang_limit else "-"
+            print("\t".join([case.name, case.outcome, case.says or "-", case.never or "-", env or "-", limit]))
         return 0
     if len(sys.argv) in (4, 5) and sys.argv[1] == "apply":
         cases = {case.name: case for case in CASES}
