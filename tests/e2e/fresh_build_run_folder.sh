@@ -2,20 +2,18 @@
 # Building only the program in a fresh build tree, as ./run.sh does on a fresh clone, assembles a
 # complete run folder: the executable, its settings and world files, every compiled shader and
 # every data file.
-# Usage: fresh_build_run_folder.sh <source folder> <build folder to work in>
+# Usage: fresh_build_run_folder.sh <source folder> <build folder to work in> [build type]
+# With the build type of the tree that runs the test, and the compiler cache the build turns on where ccache is
+# installed, every object is one that tree compiled already: the test compiles nothing again.
 set -uo pipefail
 source=$1
-# A fixed place, so that a compiler cache sees the same commands on every run.
 tree=$2/e2e_fresh_build
+build_type=${3:-RelWithDebInfo}
 rm -rf "$tree"
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree"
 
-# No optimisation and no debug information: the test is about what gets built, not how.
-configure=(-S "$source" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=None -DSKYVALE_BENCH=OFF)
-if command -v ccache >/dev/null; then
-    configure+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+configure=(-S "$source" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DSKYVALE_BENCH=OFF)
 if ! cmake "${configure[@]}" >"$tree/configure.log" 2>&1; then
     cat "$tree/configure.log"
     echo "FAIL: the fresh tree does not configure"
