@@ -13,33 +13,51 @@ bool EnemyComponent::Init(pugi::xml_node element)
     return true;
 }
 
-void EnemyComponent::Update(const GameTimerDelta& delta)
+std::optional<EnemyComponent::Pursuit> EnemyComponent::FindPursuit() const
 {
-    const float duration = static_cast<float>(delta.delta) / 1000000.0f;
     const std::shared_ptr<IEngineLogic> logic = IEngineLogic::GetCurrent();
     if (!logic || logic->GetState() != IEngineLogic::kRunningState)
     {
-        return;
+        return std::nullopt;
     }
     const std::shared_ptr<Actor> target = logic->GetActorByName(targetName).lock();
     if (!target)
     {
-        return;
+        return std::nullopt;
     }
     const std::shared_ptr<Actor> ownerActor = GetOwner().lock();
-    const std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(ownerActor);
+    std::shared_ptr<TransformComponent> transform = LockComponent<TransformComponent>(ownerActor);
     const std::shared_ptr<TransformComponent> targetTransform = LockComponent<TransformComponent>(target);
     if (!transform || !targetTransform)
     {
+        return std::nullopt;
+    }
+    return Pursuit{std::move(transform), targetTransform->GetPosition(),
+                   LockComponent<ParticleComponent>(ownerActor)};
+}
+
+bool EnemyComponent::IntegratesParticle() const
+{
+    const std::optional<Pursuit> pursuit = FindPursuit();
+    return pursuit && pursuit->particle;
+}
+
+void EnemyComponent::Update(const GameTimerDelta& delta)
+{
+    const float duration = static_cast<float>(delta.delta) / 1000000.0f;
+    const std::optional<Pursuit> pursuit = FindPursuit();
+    if (!pursuit)
+    {
         return;
     }
-    const Vec3 direction = Normalize3(targetTransform->GetPosition() - transform->GetPosition());
-    if (const std::shared_ptr<ParticleComponent> particle = LockComponent<ParticleComponent>(ownerActor))
+    TransformComponent& transform = *pursuit->transform;
+    const Vec3 direction = Normalize3(pursuit->targetPosition - transform.GetPosition());
+    if (pursuit->particle)
     {
-        ParticleState& state = *particle->GetParticle();
+        ParticleState& state = *pursuit->particle->GetParticle();
         state.forceAccumulator = direction * force;
         state.Integrate(duration);
         return;
     }
-    transform->SetPosition(transform->GetPosition() + direction * duration);
+    transform.SetPosition(transform.GetPosition() + direction * duration);
 }

@@ -48,6 +48,12 @@ bool ParticleComponent::Init(pugi::xml_node element)
     }
     ReadXmlNumber(element, "Damping", read.damping);
     ReadXmlNumber(element, "Radius", read.radius);
+    // The default level suits speeds of about a unit per millisecond; slower worlds give their own, read
+    // before the wake-up below so that the motion restarts at twice the new level.
+    if (ReadXmlNumber(element, "SleepEpsilon", read.sleepEpsilon) && !(read.sleepEpsilon > 0.0f))
+    {
+        return false;
+    }
     bool awake = read.awake;
     ReadXmlFlag(element, "IsSleep", awake);
     read.SetAwake(awake);

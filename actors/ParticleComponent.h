@@ -19,8 +19,8 @@ public:
     ~ParticleComponent() override;
 
     void RegisterEventTypes() override {}
-    // Fails without a particle system to attach to, and on a malformed vector or a mass that is not a
-    // positive number; a failed Init changes nothing.
+    // Fails without a particle system to attach to, and on a malformed vector or a Mass or SleepEpsilon that
+    // is not a positive number; a failed Init changes nothing.
     bool Init(pugi::xml_node element) override;
     // Starts the particle at the actor's position and announces its state.
     void PostInit() override;

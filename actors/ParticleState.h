@@ -11,7 +11,7 @@ struct ParticleState
 
     float inverseMass = 1.0f;
     float damping = 0.9f; // fraction of velocity kept per unit of time
-    float radius = 1.0f;  // read from XML, not used by the step
+    float radius = 1.0f;  // not used by the step; the particle system's contacts use it
     Vec3 position{0.0f, 0.0f, 0.0f};
     Vec3 velocity{0.0f, 0.0f, 0.0f};
     Vec3 forceAccumulator{0.0f, 0.0f, 0.0f};

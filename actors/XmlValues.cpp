@@ -57,6 +57,16 @@ bool ReadXmlNumber(pugi::xml_node parent, const char* name, float& value)
     return true;
 }
 
+XmlValue ReadXmlWholeNumber(pugi::xml_node parent, const char* name, float& value)
+{
+    const char* text = XmlElementText(parent.child(name));
+    if (text == nullptr)
+    {
+        return XmlValue::Absent;
+    }
+    return ParseWholeFloat(text, value) ? XmlValue::Read : XmlValue::Malformed;
+}
+
 bool ReadXmlInteger(pugi::xml_node parent, const char* name, int32_t& value)
 {
     const pugi::xml_text text = parent.child(name).text();

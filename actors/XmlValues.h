@@ -25,6 +25,9 @@ const char* XmlElementText(pugi::xml_node element);
 // Decimal conversion of the leading number (strtod), narrowed to float; text without a leading number reads
 // 0. A value that does not fit a finite float leaves the current value. Returns whether the child had text.
 bool ReadXmlNumber(pugi::xml_node parent, const char* name, float& value);
+// The child's whole text as one finite decimal number (whitespace around it allowed); Malformed for anything
+// else, which leaves value unchanged. For settings that are refused rather than read as 0 when mistyped.
+XmlValue ReadXmlWholeNumber(pugi::xml_node parent, const char* name, float& value);
 // Decimal, or hexadecimal after "0x", with an optional sign; saturates at the 32-bit limits.
 bool ReadXmlInteger(pugi::xml_node parent, const char* name, int32_t& value);
 // True when the first character is one of 1, t, T, y, Y.

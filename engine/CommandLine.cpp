@@ -68,6 +68,14 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
         {
             options.showHelp = true;
         }
+        else if (argument == "--running")
+        {
+            options.running = true;
+        }
+        else if (argument == "--print-actors")
+        {
+            options.printActors = true;
+        }
         else if (argument == "--capture-frames")
         {
             if (options.capture)
@@ -95,9 +103,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
 
 const char* CommandLineUsage()
 {
-    return "usage: skyvale [--capture-frames <folder> <t1,t2,...>] [--help]\n"
+    return "usage: skyvale [--running] [--capture-frames <folder> <t1,t2,...>] [--print-actors] [--help]\n"
+           "  --running                              play the running world (running_world.xml): drones "
+           "chase "
+           "the\n"
+           "                                         satellite, rocks fall onto the planet\n"
            "  --capture-frames <folder> <t1,t2,...>  write the frame presented at or after each time "
            "(seconds\n"
            "                                         since start, e.g. 2,10.5) as <folder>/frame_<t>.png\n"
+           "  --print-actors                         when the run ends, print every actor's id, name and "
+           "position\n"
+           "                                         (with its particle's velocity and state) to stdout\n"
            "  --help                                 this text\n";
 }

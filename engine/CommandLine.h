@@ -25,6 +25,10 @@ struct FrameCaptureRequest
 struct CommandLineOptions
 {
     bool showHelp = false;
+    // Play the running world instead of the demo world.
+    bool running = false;
+    // Print where every actor is when the run ends.
+    bool printActors = false;
     std::optional<FrameCaptureRequest> capture;
 };
 
@@ -36,8 +40,10 @@ struct CommandLineResult
 };
 
 // The program's arguments without its name:
+//   --running                            play the running world instead of the demo world
 //   --capture-frames <dir> <t1,t2,...>   write the frame presented at or after each time (seconds since
 //                                        start, plain decimals) as <dir>/frame_<t>.png
+//   --print-actors                       when the run ends, print every actor's id, name and position
 //   --help                               the usage text
 CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments);
 // The usage text, one option a line.

@@ -47,7 +47,7 @@ void ReleaseEngine()
     g_engine.reset();
 }
 
-Engine::Engine() = default;
+Engine::Engine() : mainWorldFile(demo::kMainMenuWorldFile) {}
 
 Engine::~Engine()
 {
@@ -71,7 +71,7 @@ std::shared_ptr<BaseEngineLogic> Engine::CreateLogic()
 {
     auto newLogic = std::make_shared<BaseEngineLogic>();
     newLogic->SetActorFactory(newLogic->CreateActorFactory());
-    newLogic->SetWorldFiles({demo::kMainMenuWorldFile, demo::kPlayWorldFile});
+    newLogic->SetWorldFiles({mainWorldFile, demo::kPlayWorldFile});
     newLogic->RegisterEventTypes();
     newLogic->RegisterListeners();
     if (const auto d3dRenderer = std::dynamic_pointer_cast<D3DRenderer12>(renderer))

@@ -6,6 +6,7 @@
 #include "platform/win32/WinTypes.h"
 
 #include <memory>
+#include <string>
 
 class BaseEngineLogic;
 class Engine;
@@ -49,6 +50,9 @@ public:
     // order, executed and presented. Nothing without a logic or a renderer. A frame capture, when set,
     // takes the presented picture at its times.
     void Render();
+    // The world the logic loads on entering its main menu state; the demo's main_menu.xml unless another is
+    // set before the logic is created.
+    void SetMainWorldFile(std::string file) { mainWorldFile = std::move(file); }
     void SetFrameCapture(std::unique_ptr<FrameCapture> capture);
     FrameCapture* GetFrameCapture() const { return frameCapture.get(); }
     // The first attached human view; the scene and camera the rendering half is given come from it.
@@ -78,5 +82,6 @@ private:
     std::shared_ptr<BaseEngineLogic> logic;
     std::shared_ptr<WindowSurface> window;
     bool timedCloseDone = false;
+    std::string mainWorldFile;
     std::unique_ptr<FrameCapture> frameCapture;
 };

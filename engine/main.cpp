@@ -5,6 +5,8 @@
 #include "engine/DemoChoices.h"
 #include "engine/Engine.h"
 #include "engine/FrameCapture.h"
+#include "logic/ActorReport.h"
+#include "logic/BaseEngineLogic.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/WideText.h"
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,13 +150,18 @@ int main(int argc, char** argv)
         return kExitApplicationFailed;
     }
 
+    if (arguments->running)
+        engine->SetMainWorldFile(demo::kRunningWorldFile);
+
     int exitCode = kExitSuccess;
+    bool started = false;
     // A framework failure inside a frame or a world load arrives as an exception carrying the platform's
     // message: it is shown, and the program shuts down in order instead of aborting.
     try
     {
         if (engine->Init(description))
         {
+            started = true;
             engine->SetFrameCapture(std::move(capture));
             application->SetFrameRenderer([&engine] { engine->Render(); });
             application->Run([&engine] { return engine->GetWindow(); });
@@ -169,6 +177,8 @@ int main(int argc, char** argv)
     }
     if (const FrameCapture* frames = engine->GetFrameCapture())
         frames->ReportPending();
+    if (started && arguments->printActors && engine->GetLogic())
+        WriteActorReport(std::cout, engine->GetLogic()->GetActors());
 
     // Shutdown order: the logic while everything it draws with still exists, then the engine with
     // the renderer and the window, then the application with the event manager.

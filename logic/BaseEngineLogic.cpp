@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -61,6 +62,7 @@ BaseEngineLogic::~BaseEngineLogic()
     actors.clear();
     names.clear();
     componentIndex.clear();
+    physics.reset();
     if (IEventManager* events = IEventManager::Get())
     {
         events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::RequestDestroyActorDelegate),
@@ -228,7 +230,7 @@ void BaseEngineLogic::MoveActor(ActorId id, const Mat4& transform)
 
 std::shared_ptr<IParticleSystem> BaseEngineLogic::GetPhysics()
 {
-    return nullptr;
+    return physics;
 }
 
 const BaseEngineLogic::ActorIdSet& BaseEngineLogic::GetActorsWithComponent(ComponentId id) const
@@ -269,6 +271,10 @@ bool BaseEngineLogic::LoadGame(const std::string& path)
         loadError = "no World element at the top of the document";
         return false;
     }
+    if (!ApplyPhysics(world))
+    {
+        return false;
+    }
     if (const pugi::xml_node actorsNode = world.child("Actors"))
     {
         CreateActors(actorsNode);
@@ -283,6 +289,43 @@ bool BaseEngineLogic::LoadGame(const std::string& path)
         }
     }
     return LoadGameDelegate(world);
+}
+
+bool BaseEngineLogic::ApplyPhysics(pugi::xml_node world)
+{
+    const pugi::xml_node physicsNode = world.child("Physics");
+    if (!physicsNode)
+    {
+        return true;
+    }
+    std::string error;
+    std::optional<ParticleSystem::Settings> settings = ParticleSystem::ReadSettings(physicsNode, error);
+    if (!settings)
+    {
+        loadError = "Physics: " + error;
+        return false;
+    }
+    // Checked before any actor is made, so that a refused world leaves nothing behind: a body is an actor
+    // that exists or one the world names.
+    const pugi::xml_node actorsNode = world.child("Actors");
+    for (const ParticleSystem::Body& body : settings->bodies)
+    {
+        if (!names.contains(body.actorName) &&
+            !actorsNode.find_child_by_attribute("name", body.actorName.c_str()))
+        {
+            loadError = "Physics: the body \"" + body.actorName + "\" is not an actor of the world";
+            return false;
+        }
+    }
+    if (physics)
+    {
+        physics->SetSettings(std::move(*settings));
+    }
+    else
+    {
+        physics = std::make_shared<ParticleSystem>(std::move(*settings));
+    }
+    return true;
 }
 
 bool BaseEngineLogic::LoadActorsForView(const std::string& path, const std::shared_ptr<IEngineView>& view)
@@ -384,6 +427,11 @@ void BaseEngineLogic::ChangeState(int32_t newState)
             std::fprintf(stderr, "Error: cannot load the world %s: %s\n", worldFiles.mainMenu.c_str(),
                          loadError.c_str());
             PostQuitMessage(kExitWorldNotLoaded);
+        }
+        else if (GetPhysics())
+        {
+            // A world that asks for physics is played, not shown: its particles and enemies act from now on.
+            ChangeState(kRunning);
         }
     }
     else if (newState == kLoadingWorld)

@@ -3,6 +3,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorFactory.h"
 #include "actors/IEngineLogic.h"
+#include "actors/ParticleSystem.h"
 #include "events/EventData.h"
 #include "events/ProcessManager.h"
 #include "logic/IEngineView.h"
@@ -60,16 +61,20 @@ public:
                                        const Mat4& initialTransform, ActorId serverActorId);
     // Unknown ids are ignored.
     virtual void DestroyActor(ActorId id);
-    // Adds the actors of a World file; false when the file cannot be read or has no World element
-    // (GetLoadError then says why).
+    // Adds the actors of a World file; false, with nothing added, when the file cannot be read, has no World
+    // element, or its Physics element is malformed or names a body that is not an actor (GetLoadError then
+    // says why). A Physics element makes the particle system before the actors, so that particle components
+    // can attach to it; a system made by an earlier world takes the new settings.
     virtual bool LoadGame(const std::string& path);
     virtual void OnUpdate(const GameTimerDelta& delta);
     // The running state needs a particle system; without one the request is ignored. A main menu world
-    // that cannot be loaded is reported on stderr and ends the program with kExitWorldNotLoaded.
+    // that cannot be loaded is reported on stderr and ends the program with kExitWorldNotLoaded; one that
+    // made a particle system starts running at once.
     virtual void ChangeState(int32_t newState);
     // Writes the matrix into the actor's transform; nothing happens without the actor or its transform.
     virtual void MoveActor(ActorId id, const Mat4* transform);
     void MoveActor(ActorId id, const Mat4& transform);
+    // The particle system a world's Physics element made; empty until then.
     std::shared_ptr<IParticleSystem> GetPhysics() override;
     virtual void AddView(const std::shared_ptr<IEngineView>& view, ActorId actorId);
     virtual void RemoveView(const std::shared_ptr<IEngineView>& view);
@@ -111,6 +116,9 @@ public:
 
 private:
     void CreateActors(pugi::xml_node actorsNode);
+    // The world's Physics element makes the particle system, or gives the existing one its settings. False,
+    // with loadError set, when the element is malformed or names a body that is no actor; true without one.
+    bool ApplyPhysics(pugi::xml_node world);
     std::shared_ptr<IEngineView> MakeHumanView() const;
     void StartWorldLoadingChain();
 
@@ -122,6 +130,7 @@ private:
     std::unordered_map<ActorId, std::shared_ptr<Actor>> actors;
     std::unordered_map<ComponentId, ActorIdSet> componentIndex;
     std::unordered_map<std::string, std::shared_ptr<Actor>> names;
+    std::shared_ptr<ParticleSystem> physics;
     int32_t state = kStarting;
     std::string loadError;
     ViewCreator humanViewCreator;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the demo's content into data/: textures, models, actor files and the two world files.
+"""Writes the demo's content into data/: textures, models, actor files and the three world files.
 
 Deterministic for a given seed. The music has its own script (compose_music.py) because it needs
 lame. Run from anywhere:  python3 tools/generate_assets.py [--seed N] [--data DIR]
@@ -37,6 +37,8 @@ def main():
     layout = world.Layout(args.seed)
     world.write_main_menu(os.path.join(data, "main_menu.xml"), layout)
     outpost = world.write_outpost_world(os.path.join(data, "World.xml"))
+    running = world.RunningWorld(layout, args.seed)
+    world.write_running_world(os.path.join(data, "running_world.xml"), running)
 
     print("\nmain_menu.xml: %d actors" % len(layout.actors))
     total = 0
@@ -49,6 +51,8 @@ def main():
         print("  %2d x %-32s %6d triangles each" % (n, resource, tris))
     print("  scene total: %d triangles" % total)
     print("World.xml: %d actors" % len(outpost))
+    print("running_world.xml: %d actors (the demo world's without camera1, camera %s, %d drones, %d falling rocks)"
+          % (len(running.actors), running.CAMERA, len(running.DRONE_STARTS), running.FALLING_ROCKS))
     for key, note in layout.notes.items():
         print("  %-18s %s" % (key, note))
 

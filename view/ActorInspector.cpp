@@ -1,6 +1,9 @@
 #include "view/ActorInspector.h"
 
 #include "actors/Actor.h"
+#include "actors/EnemyComponent.h"
+#include "actors/IEngineLogic.h"
+#include "actors/ParticleComponent.h"
 #include "actors/TransformComponent.h"
 #include "math/Matrix.h"
 #include "math/Quaternion.h"
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <numbers>
 
 namespace
@@ -25,6 +29,16 @@ constexpr float kDegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
 constexpr float kPositionSpeed = 0.05f;
 constexpr float kAngleSpeed = 0.5f;
 constexpr float kListHeight = 110.0f;
+// Particles keep their velocity per millisecond; the inspector shows it per second.
+constexpr float kMillisecondsPerSecond = 1000.0f;
+
+// printf-style formatting into a string, for lines built before they are drawn.
+template <class... Values> std::string Format(const char* format, Values... values)
+{
+    char line[160];
+    std::snprintf(line, sizeof(line), format, values...);
+    return line;
+}
 
 std::string Lowered(const std::string& text)
 {
@@ -102,6 +116,12 @@ void DrawShadowCamera(const ShadowCameraComponent& shadowCamera)
     ImGui::Text("Clamp %.3f slope %.3f", parameters.depthBiasClamp, parameters.slopeScaledDepthBias);
 }
 
+void DrawLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        ImGui::TextUnformatted(line.c_str());
+}
+
 void DrawMesh(const MeshComponent& mesh)
 {
     ImGui::TextWrapped("%s", mesh.GetMeshPath().c_str());
@@ -116,7 +136,39 @@ bool SetActorPosition(Actor& actor, const Vec3& position)
     if (!transform)
         return false;
     transform->SetPosition(position);
+    if (const auto particle = LockComponent<ParticleComponent>(actor))
+    {
+        ParticleState& state = *particle->GetParticle();
+        state.position = position;
+        state.SetAwake(true);
+    }
     return true;
+}
+
+std::vector<std::string> DescribeParticle(const ParticleState& particle)
+{
+    const Vec3 velocity = particle.velocity * kMillisecondsPerSecond;
+    const float mass =
+        particle.inverseMass <= ParticleState::kImmovableInverseMass ? 0.0f : 1.0f / particle.inverseMass;
+    return {Format("Velocity %.3f %.3f %.3f /s", velocity.x, velocity.y, velocity.z),
+            Format("Speed %.3f /s, %s", Length3(velocity), particle.awake ? "awake" : "asleep"),
+            mass > 0.0f ? Format("Mass %.3g radius %.3f", mass, particle.radius)
+                        : Format("Immovable, radius %.3f", particle.radius)};
+}
+
+std::vector<std::string> DescribeEnemy(const EnemyComponent& enemy, const Actor& actor, IEngineLogic* logic)
+{
+    const std::shared_ptr<Actor> target =
+        logic ? logic->GetActorByName(enemy.GetTargetName()).lock() : nullptr;
+    const auto targetTransform = LockComponent<TransformComponent>(target);
+    const auto transform = LockComponent<TransformComponent>(actor);
+    std::string targetLine = "Target " + enemy.GetTargetName();
+    if (!target)
+        targetLine += " (no such actor)";
+    else if (targetTransform && transform)
+        targetLine +=
+            Format(", %.2f away", Length3(targetTransform->GetPosition() - transform->GetPosition()));
+    return {targetLine, Format("Force %.3g", enemy.GetForce())};
 }
 
 bool SetActorYawPitchRoll(Actor& actor, const Vec3& degrees)
@@ -223,6 +275,12 @@ void ActorInspector::DrawComponents(Actor& actor)
             DrawShadowCamera(*shadow);
         else if (const auto mesh = LockComponent<MeshComponent>(actor); mesh && name == MeshComponent::kName)
             DrawMesh(*mesh);
+        else if (const auto particle = LockComponent<ParticleComponent>(actor);
+                 particle && name == ParticleComponent::kName)
+            DrawLines(DescribeParticle(*particle->GetParticle()));
+        else if (const auto enemy = LockComponent<EnemyComponent>(actor);
+                 enemy && name == EnemyComponent::kName)
+            DrawLines(DescribeEnemy(*enemy, actor, IEngineLogic::GetCurrent().get()));
     }
 }
 

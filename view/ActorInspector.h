@@ -9,10 +9,14 @@
 #include <vector>
 
 class Actor;
+class EnemyComponent;
 class FrameTimeHistory;
+class IEngineLogic;
 struct FrameStats;
+struct ParticleState;
 
 // Writes the position through the actor's TransformComponent, so its scene node follows on the next update.
+// A particle on the actor is moved there too, and woken, or it would take the actor back at the next tick.
 // False, with nothing changed, for an actor without a transform.
 bool SetActorPosition(Actor& actor, const Vec3& position);
 // (yaw, pitch, roll) in degrees through the actor's TransformComponent; the position stays. False without a
@@ -20,6 +24,12 @@ bool SetActorPosition(Actor& actor, const Vec3& position);
 bool SetActorYawPitchRoll(Actor& actor, const Vec3& degrees);
 // (yaw, pitch, roll) in degrees as the transform holds them; zeros without a transform.
 Vec3 GetActorYawPitchRoll(const Actor& actor);
+// What the inspector shows of a particle: velocity and speed in units per second, awake or asleep, mass and
+// radius, one line each.
+std::vector<std::string> DescribeParticle(const ParticleState& particle);
+// What it shows of an enemy: the target's name with its distance from the actor, or that the logic has no
+// actor of that name, and the force.
+std::vector<std::string> DescribeEnemy(const EnemyComponent& enemy, const Actor& actor, IEngineLogic* logic);
 // The actors whose name contains filter (ignoring case; every actor for an empty filter), by ascending id.
 std::vector<std::shared_ptr<Actor>>
 ListActors(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors, const std::string& filter);

@@ -100,6 +100,32 @@ TEST_F(EnemyComponentTest, NothingChangesOutsideTheRunningStateOrWithoutTarget)
     }
 }
 
+TEST_F(EnemyComponentTest, SaysAheadWhetherItsUpdateIntegratesTheParticle)
+{
+    EXPECT_FALSE(enemy->IntegratesParticle()) << "without a particle the transform moves instead";
+    auto particle = AddInitialisedComponent<ParticleComponent>(actor, "<P><CanSleep>0</CanSleep></P>");
+    struct Case
+    {
+        int32_t state;
+        const char* targetName;
+        bool integrates;
+    };
+    const Case cases[] = {{4, "prey", true}, {2, "prey", false}, {4, "nobody", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.state) + " " + c.targetName);
+        fake.logic->state = c.state;
+        pugi::xml_document document;
+        enemy->Init(
+            ParseElement(document, std::string("<E><EnemyTarget>") + c.targetName + "</EnemyTarget></E>"));
+        const Vec3 velocityBefore = particle->GetParticle()->velocity;
+        EXPECT_EQ(enemy->IntegratesParticle(), c.integrates);
+        enemy->Update(kOneMillisecond);
+        EXPECT_EQ(!(particle->GetParticle()->velocity == velocityBefore), c.integrates)
+            << "the answer and the update agree";
+    }
+}
+
 TEST_F(EnemyComponentTest, MissingTransformOnEitherSideDoesNothing)
 {
     auto bare = std::make_shared<Actor>(3);

@@ -139,15 +139,18 @@ TEST_F(ParticleComponentTest, InitReadsTheElement)
     ParticleComponent component;
     ASSERT_TRUE(InitFrom(component, "<ParticleComponent><Velocity x='1' y='2' z='3'/>"
                                     "<Acceleration x='0' y='-9' z='0'/><Mass>4</Mass><Damping>0.5</Damping>"
-                                    "<Radius>2</Radius><CanSleep>no</CanSleep></ParticleComponent>"));
+                                    "<Radius>2</Radius><SleepEpsilon>1e-8</SleepEpsilon>"
+                                    "<CanSleep>no</CanSleep></ParticleComponent>"));
     const ParticleState& state = *component.GetParticle();
     ExpectVec3Near(state.velocity, {1, 2, 3});
     ExpectVec3Near(state.acceleration, {0, -9, 0});
     EXPECT_FLOAT_EQ(state.inverseMass, 0.25f);
     EXPECT_FLOAT_EQ(state.damping, 0.5f);
     EXPECT_FLOAT_EQ(state.radius, 2.0f);
+    EXPECT_FLOAT_EQ(state.sleepEpsilon, 1e-8f);
     EXPECT_FALSE(state.canSleep);
     EXPECT_TRUE(state.awake);
+    EXPECT_FLOAT_EQ(state.motion, 2e-8f) << "woken at twice the level the element gives";
 }
 
 TEST_F(ParticleComponentTest, SleepAndWakeFlagsCombine)
@@ -182,6 +185,8 @@ TEST_F(ParticleComponentTest, BadMassOrVectorFailsAndChangesNothing)
         "<P><Damping>0.1</Damping><Mass>0</Mass></P>",
         "<P><Damping>0.1</Damping><Mass>-3</Mass></P>",
         "<P><Damping>0.1</Damping><Mass>heavy</Mass></P>",
+        "<P><Damping>0.1</Damping><SleepEpsilon>0</SleepEpsilon></P>",
+        "<P><Damping>0.1</Damping><SleepEpsilon>-1</SleepEpsilon></P>",
         "<P><Damping>0.1</Damping><Velocity x='1' z='2'/></P>",
     };
     for (const char* xml : cases)

@@ -41,6 +41,33 @@ TEST(XmlValuesTest, NumbersReadTheLeadingDecimalNumber)
     }
 }
 
+TEST(XmlValuesTest, WholeNumbersRefuseWhatTheLeadingNumberReaderWouldAccept)
+{
+    const struct
+    {
+        const char* xml;
+        XmlValue result;
+        float expected;
+    } cases[] = {
+        {"<C><V> 0.25 </V></C>", XmlValue::Read, 0.25f},
+        {"<C><V>-3e-5</V></C>", XmlValue::Read, -3e-5f},
+        {"<C><V>2.5kg</V></C>", XmlValue::Malformed, 7.0f},
+        {"<C><V>abc</V></C>", XmlValue::Malformed, 7.0f},
+        {"<C><V>1e60</V></C>", XmlValue::Malformed, 7.0f},
+        {"<C><V>nan</V></C>", XmlValue::Malformed, 7.0f},
+        {"<C><V/></C>", XmlValue::Absent, 7.0f},
+        {"<C/>", XmlValue::Absent, 7.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.xml);
+        pugi::xml_document document;
+        float value = 7.0f;
+        EXPECT_EQ(ReadXmlWholeNumber(ParseElement(document, c.xml), "V", value), c.result);
+        EXPECT_FLOAT_EQ(value, c.expected);
+    }
+}
+
 TEST(XmlValuesTest, FlagsAreTrueOnlyForTheirFirstCharacter)
 {
     const std::pair<const char*, bool> cases[] = {

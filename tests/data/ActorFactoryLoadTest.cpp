@@ -77,7 +77,9 @@ TEST(ActorFactoryLoad, ActorFilesInitTheBuiltComponents)
 TEST(ActorFactoryLoad, WorldPlacementsInitTheBuiltComponents)
 {
     ActorFactory factory;
-    for (const auto& [file, underWorld] : {std::pair{"main_menu.xml", true}, std::pair{"World.xml", false}})
+    for (const auto& [file, underWorld] :
+         {std::pair{"main_menu.xml", true}, std::pair{"running_world.xml", true},
+          std::pair{"World.xml", false}})
     {
         const assets::WorldFile world =
             assets::LoadWorldFile(assets::RunDir() / file, underWorld, assets::RunDir());

@@ -2,10 +2,14 @@
 #include "ComponentRules.h"
 #include "WorldFile.h"
 
+#include "actors/ParticleSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -24,9 +28,11 @@ void PrintTo(const WorldCase& world, std::ostream* out)
     *out << world.file;
 }
 
-// "main_menu.xml" is loaded at start-up; "World.xml" by the transition state, which reads its
-// Actors and Scene elements at the top level of the document.
-const WorldCase kWorlds[] = {{"main_menu.xml", true, "camera1"}, {"World.xml", false, "camera2"}};
+// "main_menu.xml" is loaded at start-up, "running_world.xml" in its place with --running; "World.xml" by the
+// transition state, which reads its Actors and Scene elements at the top level of the document.
+const WorldCase kWorlds[] = {{"main_menu.xml", true, "camera1"},
+                             {"running_world.xml", true, "observer"},
+                             {"World.xml", false, "camera2"}};
 
 class WorldFiles : public testing::TestWithParam<WorldCase>
 {
@@ -129,6 +135,58 @@ TEST_P(WorldFiles, RelationsNameBodiesAndShadowCamerasHaveTheirLight)
         if (actor.Has("ShadowCameraComponent"))
         {
             EXPECT_TRUE(actor.Has("LightComponent")) << "a shadow camera takes its light from its own actor";
+        }
+    }
+}
+
+TEST_P(WorldFiles, ParticlesLiveInWorldsWithPhysicsWhoseBodiesAndTargetsAreTheirActors)
+{
+    const WorldFile world = Load();
+    ASSERT_EQ(world.error, "");
+    const pugi::xml_node physics = world.document->child("World").child("Physics");
+    std::optional<ParticleSystem::Settings> settings;
+    if (physics)
+    {
+        ASSERT_TRUE(GetParam().actorsUnderWorld) << "only a World element's Physics is read";
+        std::string error;
+        settings = ParticleSystem::ReadSettings(physics, error);
+        ASSERT_TRUE(settings) << error;
+        for (const ParticleSystem::Body& body : settings->bodies)
+        {
+            const PlacedActor* actor = world.Find(body.actorName);
+            ASSERT_NE(actor, nullptr) << "the body " << body.actorName << " is not an actor of this world";
+            EXPECT_TRUE(actor->Has("TransformComponent")) << "a body's centre is its actor's position";
+        }
+    }
+    for (const PlacedActor& actor : world.placed)
+    {
+        SCOPED_TRACE(actor.name);
+        if (actor.Has("EnemyComponent"))
+        {
+            const PlacedActor* target =
+                world.Find(actor.Component("EnemyComponent").child("EnemyTarget").text().get());
+            ASSERT_NE(target, nullptr) << "an enemy chases an actor of its world";
+            EXPECT_TRUE(target->Has("TransformComponent"));
+        }
+        if (!actor.Has("ParticleComponent"))
+        {
+            continue;
+        }
+        // Without a particle system a particle component fails, and its actor is not made.
+        ASSERT_TRUE(settings) << "a particle in a world without Physics";
+        const auto p = actor.Position();
+        // An override re-reads the element: what it leaves out keeps the actor file's value.
+        pugi::xml_node radiusElement = actor.placement.child("ParticleComponent").child("Radius");
+        if (!radiusElement)
+        {
+            radiusElement = actor.actorFile->child("Actor").child("ParticleComponent").child("Radius");
+        }
+        const double radius = radiusElement.text().as_double(1.0);
+        for (const ParticleSystem::Body& body : settings->bodies)
+        {
+            const auto q = world.Find(body.actorName)->Position();
+            EXPECT_GT(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), body.radius + radius)
+                << "starts inside " << body.actorName;
         }
     }
 }

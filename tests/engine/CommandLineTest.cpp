@@ -18,6 +18,8 @@ TEST(CommandLine, AcceptsTheCaptureOptionAndHelpAndRefusesEverythingElse)
         std::vector<std::string> timeTexts; // accepted with a capture: its times in order
         std::vector<int64_t> timeNanoseconds;
         bool help = false;
+        bool running = false;
+        bool printActors = false;
     };
     const Case cases[] = {
         {{}, true, "", {}, {}},
@@ -30,6 +32,17 @@ TEST(CommandLine, AcceptsTheCaptureOptionAndHelpAndRefusesEverythingElse)
         {{"--capture-frames", "out", "0.001"}, true, "", {"0.001"}, {1'000'000}},
         {{"--help"}, true, "", {}, {}, true},
         {{"-h", "--capture-frames", "d", "1"}, true, "", {"1"}, {1'000'000'000}, true},
+        {{"--running"}, true, "", {}, {}, false, true},
+        {{"--print-actors", "--running", "--capture-frames", "out", "8,3"},
+         true,
+         "",
+         {"3", "8"},
+         {3'000'000'000, 8'000'000'000},
+         false,
+         true,
+         true},
+        {{"--run"}, false, "unknown option \"--run\""},
+        {{"--print-actors=yes"}, false, "unknown option \"--print-actors=yes\""},
         {{"--fullscreen"}, false, "unknown option \"--fullscreen\""},
         {{"frames"}, false, "unknown option \"frames\""},
         {{"--capture-frames"}, false, "needs a folder"},
@@ -63,6 +76,8 @@ TEST(CommandLine, AcceptsTheCaptureOptionAndHelpAndRefusesEverythingElse)
         }
         EXPECT_EQ(result.error, "");
         EXPECT_EQ(result.options->showHelp, c.help);
+        EXPECT_EQ(result.options->running, c.running);
+        EXPECT_EQ(result.options->printActors, c.printActors);
         if (c.timeTexts.empty())
         {
             EXPECT_FALSE(result.options->capture.has_value());
@@ -86,6 +101,10 @@ TEST(CommandLine, CaptureFilesAreNamedAfterTheTimeAsGiven)
     EXPECT_EQ(FrameCapture::FileName({"2", 2'000'000'000}), "frame_2.png");
     EXPECT_EQ(FrameCapture::FileName({"10.50", 10'500'000'000}), "frame_10.50.png");
     const std::string usage = CommandLineUsage();
-    EXPECT_NE(usage.find("--capture-frames <folder> <t1,t2,...>"), std::string::npos);
+    for (const char* option :
+         {"--running", "--capture-frames <folder> <t1,t2,...>", "--print-actors", "--help"})
+    {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
 }
 } // namespace

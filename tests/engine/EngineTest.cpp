@@ -115,6 +115,25 @@ TEST_F(EngineTest, PaintDrivesTheLogicThroughTheApplicationTimer)
     EXPECT_EQ(engine->GetLogic()->GetLifetime(), static_cast<uint64_t>(application.GetTimer().delta));
 }
 
+TEST_F(EngineTest, AWorldSetInPlaceOfTheMainMenuIsLoadedAndRunsItsPhysics)
+{
+    engine->SetMainWorldFile("physics_world.xml");
+    ASSERT_TRUE(engine->Init(ApplicationOptions{}));
+    const std::shared_ptr<BaseEngineLogic> logic = engine->GetLogic();
+    EXPECT_EQ(logic->GetWorldFiles().mainMenu, "physics_world.xml");
+    EXPECT_EQ(logic->GetWorldFiles().play, "World.xml");
+    for (int64_t frame = 1; frame <= 10; ++frame)
+    {
+        Events().TriggerEvent(
+            std::make_shared<EvtData_Update_Tick>(GameTimerDelta{16000000, frame * 16000000}));
+    }
+    EXPECT_EQ(logic->GetState(), BaseEngineLogic::kRunning);
+    // The ball falls toward the planet, and the logic moves its actor with it.
+    const auto ball = LockComponent<TransformComponent>(logic->GetActorByName("ball").lock());
+    ASSERT_NE(ball, nullptr);
+    EXPECT_LT(ball->GetPosition().y, 12.0f);
+}
+
 TEST_F(EngineTest, UpdateWithoutLogicDoesNothingAndReleasedObjectsUnsubscribe)
 {
     engine->RegisterListeners();

@@ -500,6 +500,68 @@ TEST_F(LogicTest, RunningStateNeedsAParticleSystem)
     EXPECT_EQ(logic->GetPhysics(), nullptr);
 }
 
+TEST_F(LogicTest, AWorldThatAsksForPhysicsGetsAParticleSystemBeforeItsActorsAndRuns)
+{
+    logic->RegisterListeners();
+    logic->SetWorldFiles({"physics_world.xml", "World.xml"});
+    logic->ChangeState(BaseEngineLogic::kMainMenu);
+    EXPECT_EQ(logic->GetState(), BaseEngineLogic::kRunning);
+    const auto physics = std::dynamic_pointer_cast<ParticleSystem>(logic->GetPhysics());
+    ASSERT_NE(physics, nullptr);
+    EXPECT_FLOAT_EQ(physics->GetSettings().restitution, 0.3f);
+    EXPECT_EQ(physics->GetParticleCount(), 1u) << "the ball's particle found the system";
+    const std::shared_ptr<Actor> ball = logic->GetActorByName("ball").lock();
+    ASSERT_NE(ball, nullptr);
+
+    // The planet pulls the ball down onto its surface, and the ball's transform follows its particle.
+    for (int i = 0; i < 120; ++i)
+    {
+        logic->OnUpdate({16000000, 16000000 * (i + 1)});
+    }
+    const ParticleState& particle = *LockComponent<ParticleComponent>(ball)->GetParticle();
+    EXPECT_NEAR(particle.position.y, 11.0f, 1e-3f) << "the planet's radius plus the ball's";
+    EXPECT_FALSE(particle.awake);
+    EXPECT_EQ(LockComponent<TransformComponent>(ball)->GetPosition(), particle.position);
+
+    logic->DestroyActor(ball->GetId());
+    EXPECT_EQ(physics->GetParticleCount(), 0u);
+}
+
+TEST_F(LogicTest, AMalformedPhysicsElementRefusesTheWorldBeforeAnyActorIsMade)
+{
+    const struct
+    {
+        const char* physics;
+        const char* error;
+    } cases[] = {
+        {"<Restitution>2</Restitution>", "Physics: Restitution \"2\" is not a number from 0 to 1"},
+        {"<Body><ActorName>planet</ActorName></Body>", "Physics: Body 1 (planet): has no Radius"},
+        {"<Body><ActorName>moon</ActorName><Radius>3</Radius></Body>",
+         "Physics: the body \"moon\" is not an actor of the world"},
+    };
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("skyvale_logic_physics_" + std::to_string(::getpid()) + ".xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.physics);
+        std::ofstream(file) << "<World><Physics>" << c.physics
+                            << "</Physics><Actors><Planet resource=\"actors/planet.xml\" name=\"planet\"/>"
+                               "</Actors></World>";
+        EXPECT_FALSE(logic->LoadGame(file.string()));
+        EXPECT_EQ(logic->GetLoadError(), c.error);
+        EXPECT_TRUE(logic->GetActors().empty());
+        EXPECT_EQ(logic->GetPhysics(), nullptr);
+    }
+
+    // A body may be an actor an earlier world made.
+    ASSERT_TRUE(logic->LoadGame("main_menu.xml"));
+    std::ofstream(file) << "<World><Physics><Body><ActorName>walker</ActorName><Radius>1</Radius></Body>"
+                           "</Physics></World>";
+    EXPECT_TRUE(logic->LoadGame(file.string())) << logic->GetLoadError();
+    EXPECT_NE(logic->GetPhysics(), nullptr);
+    std::filesystem::remove(file);
+}
+
 // Reports, when the logic lets go of it, whether the actor still had its components.
 class ShutdownWitnessView : public TestView
 {

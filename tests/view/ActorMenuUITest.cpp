@@ -7,6 +7,8 @@
 #include "tests/math/MathTestSupport.h"
 
 #include "actors/Actor.h"
+#include "actors/EnemyComponent.h"
+#include "actors/ParticleComponent.h"
 #include "actors/TransformComponent.h"
 #include "app/Application.h"
 #include "d3d12/IRenderer.h"
@@ -297,6 +299,51 @@ TEST(ActorInspectorTest, EditsGoThroughTheTransformComponent)
     Actor bare(9);
     EXPECT_FALSE(SetActorPosition(bare, {1, 2, 3}));
     EXPECT_FALSE(SetActorYawPitchRoll(bare, {1, 2, 3}));
+}
+
+TEST(ActorInspectorTest, MovingAnActorWithAParticleMovesAndWakesTheParticle)
+{
+    ScopedFakeLogic logic;
+    const auto rock = MakeActor(*logic.logic, 5, "rock", "<TransformComponent/>");
+    auto particle = std::make_shared<ParticleComponent>();
+    rock->AddComponent(particle);
+    particle->SetOwner(rock);
+    ParticleState& state = *particle->GetParticle();
+    state.SetAwake(false);
+
+    ASSERT_TRUE(SetActorPosition(*rock, {0.0f, 14.0f, 0.0f}));
+    EXPECT_EQ(state.position, (Vec3{0.0f, 14.0f, 0.0f})) << "else the particle takes the actor back";
+    EXPECT_TRUE(state.awake) << "lifted off what held it, it must fall again";
+}
+
+TEST(ActorInspectorTest, ParticleAndEnemyLinesSayHowItMovesAndWhatItChases)
+{
+    ParticleState particle;
+    particle.velocity = {0.003f, 0.0f, -0.004f};
+    particle.inverseMass = 0.5f;
+    particle.radius = 0.35f;
+    EXPECT_EQ(DescribeParticle(particle),
+              (std::vector<std::string>{"Velocity 3.000 0.000 -4.000 /s", "Speed 5.000 /s, awake",
+                                        "Mass 2 radius 0.350"}));
+    particle.SetAwake(false);
+    particle.inverseMass = 0.0f;
+    EXPECT_EQ(DescribeParticle(particle)[1], "Speed 0.000 /s, asleep");
+    EXPECT_EQ(DescribeParticle(particle)[2], "Immovable, radius 0.350");
+
+    ScopedFakeLogic logic;
+    const auto drone = MakeActor(*logic.logic, 1, "drone", "<TransformComponent/>");
+    MakeActor(*logic.logic, 2, "satellite",
+              "<TransformComponent><Position x='3' y='0' z='4'/></TransformComponent>");
+    EnemyComponent enemy;
+    pugi::xml_document document;
+    ASSERT_TRUE(
+        document.load_string("<E><EnemyTarget>satellite</EnemyTarget><EnemyForce>0.004</EnemyForce></E>"));
+    ASSERT_TRUE(enemy.Init(document.first_child()));
+    EXPECT_EQ(DescribeEnemy(enemy, *drone, logic.logic.get()),
+              (std::vector<std::string>{"Target satellite, 5.00 away", "Force 0.004"}));
+    logic.logic->actors.erase("satellite");
+    EXPECT_EQ(DescribeEnemy(enemy, *drone, logic.logic.get())[0], "Target satellite (no such actor)");
+    EXPECT_EQ(DescribeEnemy(enemy, *drone, nullptr)[0], "Target satellite (no such actor)");
 }
 
 TEST(ActorInspectorTest, TheListIsFilteredByNameIgnoringCaseAndSortedById)

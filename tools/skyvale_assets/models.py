@@ -176,6 +176,49 @@ def _satellite(seed):
     return [body, panels, dish]
 
 
+def _shifted(part, offset):
+    """The part's vertices moved by offset (normals and texture coordinates kept)."""
+    part.vertices = [(m.add(v, offset), n, uv) for v, n, uv in part.vertices]
+    return part
+
+
+def _merged(name, material, pieces):
+    """One part of the given pieces' triangles, for pieces that share a material."""
+    whole = m.Part(name, material)
+    for piece in pieces:
+        base = len(whole.vertices)
+        whole.vertices += piece.vertices
+        whole.triangles += [(a + base, b + base, c + base) for a, b, c in piece.triangles]
+    return whole
+
+
+def _drone(seed):
+    """A quadcopter on an H frame, about a unit across before its size (1.5) is applied. Its nose, with a green light, points along +z of the
+    OBJ, which the import turns into the engine's -z: the way the orientation relation turns a chaser's
+    forward axis away from where it flies, so the nose leads."""
+    shell = m.Material("DroneShell", (0.9, 0.5, 0.15), specular=(0.6, 0.55, 0.5), shininess=40.0)
+    dark = m.Material("DroneRotors", (0.12, 0.12, 0.14), specular=(0.3, 0.3, 0.3), shininess=24.0)
+    nose = m.Material("DroneNoseLight", (0.2, 0.6, 0.4), emissive=(0.3, 1.0, 0.55), shininess=1.0)
+    tail = m.Material("DroneTailLight", (0.6, 0.15, 0.1), emissive=(1.0, 0.18, 0.1), shininess=1.0)
+    body = m.Part("Body", shell)
+    m.blob(body, 0.2, 2, lambda v: 1.0, squash=(0.9, 0.45, 1.4))
+    frame = m.Part("Frame", shell)
+    for z in (-0.3, 0.3):
+        m.box(frame, (-0.38, -0.02, z - 0.025), (0.38, 0.02, z + 0.025))
+    rotors = []
+    for x in (-0.38, 0.38):
+        for z in (-0.3, 0.3):
+            rotor = m.Part("Rotor", dark)
+            m.frustum(rotor, 0.02, 0.06, 0.045, 0.035, 8)
+            m.frustum(rotor, 0.06, 0.075, 0.17, 0.17, 16)
+            rotors.append(_shifted(rotor, (x, 0.0, z)))
+    lights = m.Part("NoseLight", nose)
+    m.blob(lights, 0.045, 1, lambda v: 1.0, centre=(0.0, 0.02, 0.29))
+    tails = m.Part("TailLight", tail)
+    m.blob(tails, 0.035, 1, lambda v: 1.0, centre=(0.0, 0.02, -0.29))
+    return [_merged("Body", shell, [body, frame]), _merged("Rotors", dark, rotors), lights, tails]
+
+
 MODELS = {
     "planet": (_planet, "UV sphere of radius 10, colour and normal map"),
     "moon": (_moon, "UV sphere of radius 2.2, texture without mips"),
@@ -186,12 +229,18 @@ MODELS = {
     "greenhouse": (_greenhouse, "frame, plant beds and transparent glass (opacity 0.35)"),
     "lamp_post": (_lamp_post, "iron post with an emissive lantern"),
     "satellite": (_satellite, "body, solar panels and dish"),
+    "drone": (_drone, "quadcopter on an H frame, green nose light and red tail light", 1.5),
 }
+
+# The order that gives each model its seed. A new model goes at the end, so that the others keep theirs
+# (and the demo world its files, byte for byte).
+SEED_ORDER = ["greenhouse", "house", "lamp_post", "moon", "planet", "rock", "satellite", "tree_broadleaf",
+              "tree_pine", "drone"]
 
 
 def build(name, seed):
     """The parts of one model, at the size they are written."""
-    index = sorted(MODELS).index(name)
+    index = SEED_ORDER.index(name)
     entry = MODELS[name]
     parts = entry[0](seed + 100 + index)
     size = entry[2] if len(entry) > 2 else 1.0

@@ -1,4 +1,4 @@
-"""Where everything stands: the actor files, "main_menu.xml" and "World.xml".
+"""Where everything stands: the actor files, "main_menu.xml", "World.xml" and "running_world.xml".
 
 Positions are in the engine's left-handed space (y up); the planet sits at the origin with radius 10.
 """
@@ -18,6 +18,14 @@ CAMERA_FOV = 55.0
 MOON_POSITION = (15.0, 6.5, -6.0)
 SATELLITE_POSITION = (-10.0, 9.5, -8.5)
 OUTPOST_CENTRE = (600.0, 0.0, 0.0)
+# The running world's particles: a falling rock's radius is the depth of the rock model below its origin, so
+# that it comes to rest standing on the ground; a drone's is about its rotors' reach.
+FALLING_ROCK_RADIUS = 0.14
+DRONE_RADIUS = 0.6
+# A drone's pull toward the satellite (its mass is 1): 4 units per second squared, against a damping that keeps
+# 0.9993 of its speed each millisecond (half of it each second): it cruises at about 5.7 units per second.
+DRONE_FORCE = 0.000004
+DRONE_DAMPING = 0.9993
 
 
 def yaw_pitch_roll(direction):
@@ -73,8 +81,9 @@ class Layout:
                     raise RuntimeError("the village site is not on land; check the planet's plateau")
         return VILLAGE_SITE
 
-    def _scatter(self, count, min_gap, taken, accept):
+    def _scatter(self, count, min_gap, taken, accept, rng=None):
         """count surface directions on the visible side, at least min_gap apart and from taken."""
+        rng = rng or self.rng
         view = normalize(CAMERA_POSITION)
         found = []
         tries = 0
@@ -82,8 +91,8 @@ class Layout:
             tries += 1
             if tries > 200000:
                 raise RuntimeError("could not place %d things" % count)
-            z = self.rng.uniform(-1.0, 1.0)
-            a = self.rng.uniform(0.0, 2.0 * math.pi)
+            z = rng.uniform(-1.0, 1.0)
+            a = rng.uniform(0.0, 2.0 * math.pi)
             r = math.sqrt(1.0 - z * z)
             d = (r * math.cos(a), z, r * math.sin(a))
             if dot(d, view) < 0.45 or not accept(d):
@@ -161,6 +170,79 @@ class Layout:
         self.notes["sun"] = "directional light with the shadow camera"
 
 
+class RunningWorld:
+    """The running world ("running_world.xml", started with --running): the demo world's planet, village and
+    sky, watched from a still camera, with drones that chase the satellite and rocks that fall onto the planet.
+    Its Physics element makes the engine's particle system; the numbers are in the engine's units, which count
+    time in milliseconds (speeds in units per millisecond, accelerations per millisecond squared)."""
+
+    CAMERA = "observer"
+    # Back and to the left of camera1, so that the satellite, where the drones end, stands clear of the debug
+    # GUI's windows in the top corners.
+    CAMERA_POSITION = (-8.0, 6.0, -32.0)
+    CAMERA_TARGET = (-4.0, 3.0, 0.0)
+    # Strong enough that a rock comes to rest within about 35 steps of the particle system, which steps at most
+    # 16 ms a frame: 4 s where the program draws 9 frames a second.
+    GRAVITY = 0.00004  # at the planet's surface: 40 units per second squared
+    RESTITUTION = 0.35
+    RESTING_SPEED = 0.0025  # a bounce that would leave slower than 2.5 units per second comes to rest
+    SATELLITE_RADIUS = 1.6  # the satellite's contact sphere holds its solar panels
+    # In front of the planet as the camera sees it: above the village, low on the right, low in the middle.
+    DRONE_STARTS = [(5.9, 2.0, -11.9), (7.0, -4.0, -13.0), (-6.0, -4.0, -14.0)]
+    FALLING_ROCKS = 5
+    FALL_HEIGHTS = (0.6, 1.4)  # above the surface, for the rock's lowest point
+    THROWN_SPEED = 0.015  # the first rock is thrown down at 15 units per second, to bounce high
+
+    def __init__(self, layout, seed):
+        self.rng = random.Random(seed + 2000)
+        self.actors = [a for a in layout.actors if a.name != "camera1"]
+        self.actors.append(Actor("data/actors/camera.xml", self.CAMERA, self.CAMERA_POSITION,
+                                 yaw_pitch_roll(sub(self.CAMERA_TARGET, self.CAMERA_POSITION))))
+        for k, start in enumerate(self.DRONE_STARTS):
+            self._check_clear_path(start)
+            self.actors.append(Actor("data/actors/drone.xml", "drone_%d" % (k + 1), start))
+        # Landing spots on land on the visible side, clear of the village, the trees and the rocks.
+        taken = [(a.position, 1.4) for a in layout.actors
+                 if a.position is not None and abs(math.dist(a.position, (0, 0, 0)) - PLANET_RADIUS) < 0.5]
+        taken.append((_on_surface(layout.village), 3.0))
+        spots = layout._scatter(self.FALLING_ROCKS, 1.5, taken, layout.surface.is_land, self.rng)
+        self.throws = {}
+        for k, spot in enumerate(spots):
+            up = normalize(spot)
+            height = self.rng.uniform(*self.FALL_HEIGHTS)
+            name = "falling_rock_%d" % (k + 1)
+            self.actors.append(Actor("data/actors/falling_rock.xml", name,
+                                     scale(up, PLANET_RADIUS + FALLING_ROCK_RADIUS + height)))
+            if k == 0:
+                self.throws[name] = scale(up, -self.THROWN_SPEED)
+
+    def _check_clear_path(self, start):
+        """A drone flies straight at the satellite: its way must pass the planet with room to spare."""
+        d = sub(SATELLITE_POSITION, start)
+        t = max(0.0, min(1.0, -dot(start, d) / dot(d, d)))
+        closest = math.dist(add(start, scale(d, t)), (0.0, 0.0, 0.0))
+        if closest < PLANET_RADIUS + DRONE_RADIUS + 0.5:
+            raise RuntimeError("a drone starting at %s would fly through the planet" % (start,))
+
+    def physics_lines(self, indent):
+        i = indent
+        return [i + "<Physics>",
+                i + "  <Restitution>%s</Restitution>" % _small(self.RESTITUTION),
+                i + "  <RestingSpeed>%s</RestingSpeed>" % _small(self.RESTING_SPEED),
+                i + "  <Body>", i + "    <ActorName>planet</ActorName>",
+                i + "    <Radius>%s</Radius>" % _num(PLANET_RADIUS),
+                i + "    <Gravity>%s</Gravity>" % _small(self.GRAVITY), i + "  </Body>",
+                i + "  <Body>", i + "    <ActorName>satellite</ActorName>",
+                i + "    <Radius>%s</Radius>" % _num(self.SATELLITE_RADIUS), i + "  </Body>",
+                i + "</Physics>"]
+
+
+def _small(v):
+    """Small physics numbers in plain decimals (0.00002 rather than 2e-05)."""
+    text = ("%.10f" % v).rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
 def _num(v):
     text = "%.4f" % v
     text = text.rstrip("0").rstrip(".")
@@ -209,6 +291,30 @@ def write_main_menu(path, layout):
     _write(path, lines)
 
 
+def write_running_world(path, running):
+    # No double hyphen in the comment (XML forbids it there), so not the option's own spelling.
+    lines = [HEADER, "<!-- The running world, played with the option running: drones chase the satellite, rocks "
+             "fall onto the planet. Written by tools/generate_assets.py. -->", "<World>"]
+    lines += running.physics_lines("  ")
+    lines.append("  <Actors>")
+    for actor in running.actors:
+        element = _actor_element(actor, "    ")
+        if actor.name in running.throws:
+            # The thrown rock's override gives its particle a velocity; the rest of the element is the file's.
+            v = running.throws[actor.name]
+            element[-1:-1] = ["      <ParticleComponent>", "        " + _small_vec("Velocity", v),
+                              "      </ParticleComponent>"]
+        lines += element
+    lines.append("  </Actors>")
+    lines += _scene_settings(running.CAMERA, (0.02, 0.03, 0.08), (0.1, 0.15, 0.3), 24.0, 30.0, "  ")
+    lines.append("</World>")
+    _write(path, lines)
+
+
+def _small_vec(tag, v):
+    return '<%s x="%s" y="%s" z="%s"/>' % (tag, _small(v[0]), _small(v[1]), _small(v[2]))
+
+
 def write_outpost_world(path):
     """The world of the transition state: an asteroid outpost far from the planet, with its own camera.
 
@@ -254,6 +360,19 @@ def _relation(name):
     return _component_xml("OrientationRelationComponent", ["<RelateTo>%s</RelateTo>" % name])
 
 
+def _particle(radius, damping, sleep_epsilon=None, can_sleep=True):
+    body = ["<Mass>1</Mass>", "<Damping>%s</Damping>" % _small(damping), "<Radius>%s</Radius>" % _num(radius)]
+    if sleep_epsilon is not None:
+        body.append("<SleepEpsilon>%s</SleepEpsilon>" % _small(sleep_epsilon))
+    body.append("<CanSleep>%d</CanSleep>" % int(can_sleep))
+    return _component_xml("ParticleComponent", body)
+
+
+def _enemy(target, force):
+    return _component_xml("EnemyComponent", ["<EnemyTarget>%s</EnemyTarget>" % target,
+                                             "<EnemyForce>%s</EnemyForce>" % _small(force)])
+
+
 def _light(kind, strength, ambient, attenuation=None, shape=None):
     body = ['<Light type="%s">' % kind,
             '  <Strength r="%s" g="%s" b="%s"/>' % tuple(_num(c) for c in strength)]
@@ -273,6 +392,13 @@ ACTOR_FILES = {
     "tree_pine": ("Tree", lambda: _transform() + _mesh("tree_pine", instanced=True) + _relation("planet")),
     "tree_broadleaf": ("Tree", lambda: _transform() + _mesh("tree_broadleaf", instanced=True) + _relation("planet")),
     "rock": ("Rock", lambda: _transform() + _mesh("rock", instanced=True) + _relation("planet")),
+    # Falls asleep once it rests: below 0.0001 units per millisecond (0.1 per second).
+    "falling_rock": ("Rock", lambda: _transform() + _mesh("rock", instanced=True)
+                     + _particle(FALLING_ROCK_RADIUS, 0.9999, sleep_epsilon=0.00000001) + _relation("planet")),
+    # Never sleeps: an asleep particle is not integrated, and a drone must keep chasing.
+    "drone": ("Drone", lambda: _transform() + _mesh("drone", instanced=True)
+              + _particle(DRONE_RADIUS, DRONE_DAMPING, can_sleep=False) + _enemy("satellite", DRONE_FORCE)
+              + _relation("planet")),
     "house": ("Building", lambda: _transform() + _mesh("house") + _relation("planet")),
     "outpost_house": ("Building", lambda: _transform() + _mesh("house") + _relation("outpost_asteroid")),
     "greenhouse": ("Building", lambda: _transform() + _mesh("greenhouse") + _relation("planet")),
