@@ -12,6 +12,17 @@ class Actor;
 class FrameTimeHistory;
 struct FrameStats;
 
+// What the statistics window says of the view beyond the frame: the camera and a paused world.
+struct ViewStatus
+{
+    bool freeCamera = false;
+    bool paused = false;
+};
+
+// The statistics window's title: "Frame" with the free camera and a paused world named when they are so; the
+// window keeps one identity whatever it says.
+std::string StatsWindowTitle(const ViewStatus& status);
+
 // Writes the position through the actor's TransformComponent, so its scene node follows on the next update.
 // False, with nothing changed, for an actor without a transform.
 bool SetActorPosition(Actor& actor, const Vec3& position);
@@ -40,7 +51,7 @@ public:
     // Returns the selection after this frame's clicks: selected, or the actor clicked in the list.
     ActorId DrawActorsWindow(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors,
                              ActorId selected);
-    void DrawStatsWindow(const FrameTimeHistory& history, const FrameStats& stats);
+    void DrawStatsWindow(const FrameTimeHistory& history, const FrameStats& stats, const ViewStatus& status);
 
 private:
     void DrawComponents(Actor& actor);
