@@ -97,9 +97,13 @@ std::optional<CommandLineOptions> ReadCommandLine(int argc, char** argv, int& ex
 }
 
 // The capture folder, made absolute before the program moves into its own folder, and created. Empty (after
-// a message) when it cannot be created.
-std::unique_ptr<FrameCapture> MakeFrameCapture(FrameCaptureRequest request)
+// a message) when it cannot be created. Without a request the capture only takes the pictures asked for by
+// key.
+std::unique_ptr<FrameCapture> MakeFrameCapture(const std::optional<FrameCaptureRequest>& requested)
 {
+    if (!requested)
+        return std::make_unique<FrameCapture>(FrameCaptureRequest{});
+    FrameCaptureRequest request = *requested;
     std::error_code error;
     request.directory = std::filesystem::absolute(request.directory, error);
     if (!error)
@@ -120,13 +124,9 @@ int main(int argc, char** argv)
     const std::optional<CommandLineOptions> arguments = ReadCommandLine(argc, argv, argumentsExitCode);
     if (!arguments)
         return argumentsExitCode;
-    std::unique_ptr<FrameCapture> capture;
-    if (arguments->capture)
-    {
-        capture = MakeFrameCapture(*arguments->capture);
-        if (!capture)
-            return kExitBadArguments;
-    }
+    std::unique_ptr<FrameCapture> capture = MakeFrameCapture(arguments->capture);
+    if (!capture)
+        return kExitBadArguments;
 
     EnterExecutableFolder();
 
