@@ -5,6 +5,7 @@
 #include "engine/DemoChoices.h"
 #include "engine/Engine.h"
 #include "engine/FrameCapture.h"
+#include "engine/ToolSession.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/WideText.h"
@@ -127,12 +128,16 @@ int main(int argc, char** argv)
     std::unique_ptr<FrameCapture> capture = MakeFrameCapture(arguments->capture);
     if (!capture)
         return kExitBadArguments;
+    ToolSession tools(*arguments);
+    tools.PrepareProcess();
 
     EnterExecutableFolder();
 
     ApplicationOptions options;
     ReadApplicationOptions("application_options.xml", options);
     KeepWindowSizeUsable(options);
+    if (!tools.Prepare(options))
+        return kExitBadArguments;
 
     const HINSTANCE moduleInstance = GetModuleHandleW(nullptr);
     const WindowDescription description =
@@ -152,10 +157,17 @@ int main(int argc, char** argv)
     // message: it is shown, and the program shuts down in order instead of aborting.
     try
     {
+        tools.Configure(*engine);
         if (engine->Init(description))
         {
             engine->SetFrameCapture(std::move(capture));
-            application->SetFrameRenderer([&engine] { engine->Render(); });
+            tools.Attach(*engine, *application);
+            application->SetFrameRenderer(
+                [&engine, &tools, &application]
+                {
+                    engine->Render();
+                    tools.OnFrame(*engine, application->GetTimer());
+                });
             application->Run([&engine] { return engine->GetWindow(); });
             exitCode = application->GetExitCode();
         }
@@ -169,6 +181,7 @@ int main(int argc, char** argv)
     }
     if (const FrameCapture* frames = engine->GetFrameCapture())
         frames->ReportPending();
+    exitCode = tools.Finish(exitCode);
 
     // Shutdown order: the logic while everything it draws with still exists, then the engine with
     // the renderer and the window, then the application with the event manager.
