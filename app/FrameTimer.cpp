@@ -19,6 +19,7 @@ void FrameTimer::Reset()
     base = previous = stop = now;
     delta = total = paused = 0;
     stopped = false;
+    fixedTicks = 0;
 }
 
 void FrameTimer::Start()
@@ -42,10 +43,24 @@ void FrameTimer::Tick()
         return;
     }
     const int64_t now = Now();
+    if (fixedRate > 0)
+    {
+        current = previous = now;
+        const int64_t newTotal = ++fixedTicks * 1'000'000'000 / fixedRate;
+        delta = newTotal - total;
+        total = newTotal;
+        return;
+    }
     current = now;
     delta = now - previous;
     previous = now;
     total = now - base - paused;
     if (delta < 0)
         delta = 0;
+}
+
+void FrameTimer::SetFixedRate(int64_t framesPerSecond)
+{
+    fixedRate = framesPerSecond > 0 ? framesPerSecond : 0;
+    fixedTicks = fixedRate > 0 ? total * fixedRate / 1'000'000'000 : 0;
 }

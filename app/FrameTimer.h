@@ -17,6 +17,10 @@ public:
     void Reset();
     void Start();
     void Tick();
+    // From now on every tick is 1/framesPerSecond of a second after the previous one, whatever the clock
+    // says: tick k after a reset has the total k × 10^9 ÷ framesPerSecond ns (rounded down), so the deltas
+    // sum up without drift. 0 goes back to the clock.
+    void SetFixedRate(int64_t framesPerSecond);
 
     int64_t GetCurrent() const { return current; }
     int64_t GetBase() const { return base; }
@@ -33,4 +37,6 @@ private:
     int64_t previous = 0;
     bool stopped = false;
     Clock clock;
+    int64_t fixedRate = 0;
+    int64_t fixedTicks = 0;
 };

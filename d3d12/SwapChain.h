@@ -37,6 +37,9 @@ public:
 
     HANDLE GetFrameLatencyWaitableObject() const { return hFrameLatencyWaitableObject; }
     bool IsVSync() const { return vSync; }
+    // Off, Present no longer waits for vertical sync (sync interval 0): frames come as fast as they are
+    // drawn.
+    void SetVSync(bool value) { vSync = value; }
     bool IsFullscreen() const { return fullscreen; }
     uint32_t GetWidth() const { return width; }
     uint32_t GetHeight() const { return height; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -56,24 +57,151 @@ CommandLineResult Refuse(std::string error)
 {
     return {std::nullopt, std::move(error)};
 }
+
+// A positive number of seconds, written as capture times are.
+std::optional<CaptureTime> ParseSeconds(const std::string& text)
+{
+    std::optional<CaptureTime> time = ParseCaptureTime(text);
+    if (time && time->nanoseconds <= 0)
+        return std::nullopt;
+    return time;
+}
+
+// The options that refine another one, kept until every argument is read.
+struct Refinements
+{
+    std::optional<std::filesystem::path> videoFile;
+    std::optional<int> framesPerSecond;
+    std::optional<CaptureTime> duration;
+    std::optional<std::filesystem::path> csvFile;
+};
+
+// The value after arguments[i], moving i onto it; false when there is none.
+bool TakeValue(const std::vector<std::string>& arguments, size_t& i, std::string& value)
+{
+    if (i + 1 >= arguments.size())
+        return false;
+    value = arguments[++i];
+    return true;
+}
+
+// A file to write: a name ending in a folder separator, "." or ".." names a folder, not a file.
+std::string ReadOutputFile(const std::vector<std::string>& arguments, size_t& i,
+                           std::optional<std::filesystem::path>& file)
+{
+    const std::string option = arguments[i];
+    if (file)
+        return option + " is given more than once";
+    std::string text;
+    if (!TakeValue(arguments, i, text))
+        return option + " needs a file name";
+    if (text.empty())
+        return option + ": the file name is empty";
+    const std::filesystem::path name = std::filesystem::path(text).filename();
+    if (name.empty() || name == "." || name == "..")
+        return option + ": \"" + text + "\" names a folder, not a file";
+    file = text;
+    return {};
+}
+
+std::string ReadFramesPerSecond(const std::vector<std::string>& arguments, size_t& i,
+                                Refinements& refinements)
+{
+    if (refinements.framesPerSecond)
+        return "--fps is given more than once";
+    std::string text;
+    if (!TakeValue(arguments, i, text))
+        return "--fps needs a number of frames per second";
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text[0] == '+' || text[0] == '-' || error != std::errc() ||
+        end != text.data() + text.size() || value < 1 || value > VideoRequest::kMostFramesPerSecond)
+        return "--fps: \"" + text + "\" is not a whole number from 1 to " +
+               std::to_string(VideoRequest::kMostFramesPerSecond);
+    refinements.framesPerSecond = value;
+    return {};
+}
+
+std::string ReadDuration(const std::vector<std::string>& arguments, size_t& i, Refinements& refinements)
+{
+    if (refinements.duration)
+        return "--duration is given more than once";
+    std::string text;
+    if (!TakeValue(arguments, i, text))
+        return "--duration needs a number of seconds";
+    refinements.duration = ParseSeconds(text);
+    if (!refinements.duration)
+        return "--duration: \"" + text +
+               "\" is not a number of seconds above 0 (a plain decimal such as 5 or 2.5)";
+    return {};
+}
+
+// --benchmark takes its seconds only when the next argument is no option of its own.
+std::string ReadBenchmark(const std::vector<std::string>& arguments, size_t& i, CommandLineOptions& options)
+{
+    if (options.benchmark)
+        return "--benchmark is given more than once";
+    options.benchmark = BenchmarkRequest{};
+    if (i + 1 >= arguments.size() || arguments[i + 1].starts_with("-"))
+        return {};
+    const std::string& text = arguments[++i];
+    const std::optional<CaptureTime> seconds = ParseSeconds(text);
+    if (!seconds)
+        return "--benchmark: \"" + text +
+               "\" is not a number of seconds above 0 (a plain decimal such as 10)";
+    options.benchmark->nanoseconds = seconds->nanoseconds;
+    return {};
+}
+
+// The refinements join the option they refine; each needs it, and a video needs an end.
+std::string Combine(const Refinements& refinements, CommandLineOptions& options)
+{
+    if (refinements.videoFile)
+    {
+        options.video = VideoRequest{};
+        options.video->file = *refinements.videoFile;
+        options.video->framesPerSecond =
+            refinements.framesPerSecond.value_or(VideoRequest::kDefaultFramesPerSecond);
+        options.video->duration = refinements.duration;
+    }
+    else if (refinements.framesPerSecond || refinements.duration)
+        return std::string(refinements.framesPerSecond ? "--fps" : "--duration") + " needs --render-video";
+    if (refinements.csvFile)
+    {
+        if (!options.benchmark)
+            return "--benchmark-csv needs --benchmark";
+        options.benchmark->csvFile = *refinements.csvFile;
+    }
+    if (options.video && options.benchmark)
+        return "--render-video and --benchmark cannot be combined: a video's frames are not timed";
+    if (options.video && options.noTimedClose && !options.video->duration)
+        return "--render-video with --no-timed-close needs --duration: the run would never end";
+    return {};
+}
 } // namespace
 
 CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLineOptions options;
+    Refinements refinements;
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
+        std::string error;
         if (argument == "--help" || argument == "-h")
         {
             options.showHelp = true;
         }
         else if (argument == "--running")
         {
+            if (options.running)
+                return Refuse("--running is given more than once");
             options.running = true;
         }
         else if (argument == "--print-actors")
         {
+            if (options.printActors)
+                return Refuse("--print-actors is given more than once");
             options.printActors = true;
         }
         else if (argument == "--capture-frames")
@@ -93,26 +221,54 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
             options.capture = FrameCaptureRequest{directory, *times};
             i += 2;
         }
+        else if (argument == "--no-timed-close")
+        {
+            if (options.noTimedClose)
+                return Refuse("--no-timed-close is given more than once");
+            options.noTimedClose = true;
+        }
+        else if (argument == "--render-video")
+            error = ReadOutputFile(arguments, i, refinements.videoFile);
+        else if (argument == "--fps")
+            error = ReadFramesPerSecond(arguments, i, refinements);
+        else if (argument == "--duration")
+            error = ReadDuration(arguments, i, refinements);
+        else if (argument == "--benchmark")
+            error = ReadBenchmark(arguments, i, options);
+        else if (argument == "--benchmark-csv")
+            error = ReadOutputFile(arguments, i, refinements.csvFile);
         else
         {
             return Refuse("unknown option \"" + argument + "\"");
         }
+        if (!error.empty())
+            return Refuse(error);
     }
+    if (std::string error = Combine(refinements, options); !error.empty())
+        return Refuse(error);
     return {options, {}};
 }
 
 const char* CommandLineUsage()
 {
-    return "usage: skyvale [--running] [--capture-frames <folder> <t1,t2,...>] [--print-actors] [--help]\n"
-           "  --running                              play the running world (running_world.xml): drones "
-           "chase "
-           "the\n"
-           "                                         satellite, rocks fall onto the planet\n"
-           "  --capture-frames <folder> <t1,t2,...>  write the frame presented at or after each time "
-           "(seconds\n"
+    return "usage: skyvale [--running] [--capture-frames <folder> <t1,t2,...>] [--print-actors]\n"
+           "               [--no-timed-close] [--render-video <file.mp4> [--fps <n>] [--duration <seconds>]]\n"
+           "               [--benchmark [<seconds>] [--benchmark-csv <file>]] [--help]\n"
+           "  --running                              play the running world (running_world.xml): drones\n"
+           "                                         chase the satellite, rocks fall onto the planet\n"
+           "  --capture-frames <folder> <t1,t2,...>  write the frame presented at or after each time (seconds\n"
            "                                         since start, e.g. 2,10.5) as <folder>/frame_<t>.png\n"
-           "  --print-actors                         when the run ends, print every actor's id, name and "
-           "position\n"
-           "                                         (with its particle's velocity and state) to stdout\n"
+           "  --print-actors                         when the run ends, print every actor's id, name and\n"
+           "                                         position (with its particle's velocity and state)\n"
+           "  --no-timed-close                       keep the world open past 34 s (escape or the close\n"
+           "                                         button end it)\n"
+           "  --render-video <file.mp4>              render the run into a video with the music, at a fixed\n"
+           "                                         time step and without a window on the screen\n"
+           "  --fps <n>                              the video's frames per second (1 to 240, default 30)\n"
+           "  --duration <seconds>                   render only the first seconds of the run into the video\n"
+           "  --benchmark [<seconds>]                measure the frames of that many seconds (default 10)\n"
+           "                                         after a 1 s warm-up, without vertical sync, and print\n"
+           "                                         their times\n"
+           "  --benchmark-csv <file>                 also write every measured frame's time into a CSV file\n"
            "  --help                                 this text\n";
 }

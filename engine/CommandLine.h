@@ -21,6 +21,28 @@ struct FrameCaptureRequest
     std::vector<CaptureTime> times;
 };
 
+// The run rendered into a video file at a fixed time step of 1/framesPerSecond, without a window on the
+// screen: the whole run, or only its first seconds.
+struct VideoRequest
+{
+    static constexpr int kDefaultFramesPerSecond = 30;
+    static constexpr int kMostFramesPerSecond = 240;
+
+    std::filesystem::path file;
+    int framesPerSecond = kDefaultFramesPerSecond;
+    std::optional<CaptureTime> duration;
+};
+
+// Frames measured for a time after a warm-up, without waiting for vertical sync; every frame's time also
+// into a CSV file when one is named.
+struct BenchmarkRequest
+{
+    static constexpr int64_t kDefaultNanoseconds = 10'000'000'000;
+
+    int64_t nanoseconds = kDefaultNanoseconds;
+    std::filesystem::path csvFile;
+};
+
 // What the program's arguments ask for.
 struct CommandLineOptions
 {
@@ -30,6 +52,9 @@ struct CommandLineOptions
     // Print where every actor is when the run ends.
     bool printActors = false;
     std::optional<FrameCaptureRequest> capture;
+    bool noTimedClose = false;
+    std::optional<VideoRequest> video;
+    std::optional<BenchmarkRequest> benchmark;
 };
 
 // The parsed options, or the reason the arguments were refused (with options empty).
@@ -39,12 +64,7 @@ struct CommandLineResult
     std::string error;
 };
 
-// The program's arguments without its name:
-//   --running                            play the running world instead of the demo world
-//   --capture-frames <dir> <t1,t2,...>   write the frame presented at or after each time (seconds since
-//                                        start, plain decimals) as <dir>/frame_<t>.png
-//   --print-actors                       when the run ends, print every actor's id, name and position
-//   --help                               the usage text
+// The program's arguments without its name; CommandLineUsage lists them.
 CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments);
 // The usage text, one option a line.
 const char* CommandLineUsage();

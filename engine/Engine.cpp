@@ -12,6 +12,7 @@
 #include "d3d12/Texture.h"
 #include "engine/DemoChoices.h"
 #include "engine/FrameCapture.h"
+#include "engine/ProgramKeys.h"
 #include "events/ActorEvents.h"
 #include "events/IEventManager.h"
 #include "events/WindowEvents.h"
@@ -147,13 +148,16 @@ bool Engine::Init(const WindowDescription& description)
     InstallRenderContext();
 
     // The results are ignored on purpose: without the file or a sound device the demo runs silent.
-    const std::wstring music = demo::kMusicFile;
-    mciSendStringW((L"open " + music + L" type mpegvideo").c_str(), nullptr, 0, 0);
-    mciSendStringW((L"play " + music).c_str(), nullptr, 0, 0);
+    if (musicEnabled)
+    {
+        const std::wstring music = demo::kMusicFile;
+        mciSendStringW((L"open " + music + L" type mpegvideo").c_str(), nullptr, 0, 0);
+        mciSendStringW((L"play " + music).c_str(), nullptr, 0, 0);
+    }
     return true;
 }
 
-LRESULT Engine::OfferToViews(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const
+LRESULT Engine::OfferToViews(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!logic)
         return 0;
@@ -163,6 +167,8 @@ LRESULT Engine::OfferToViews(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         if ((*it)->MsgProc(hwnd, message, wParam, lParam) != 0)
             return 1;
     }
+    if (logic)
+        ProgramKeys::Handle(message, wParam, lParam, *logic, frameCapture.get());
     return 0;
 }
 
@@ -211,6 +217,12 @@ void Engine::SetFrameCapture(std::unique_ptr<FrameCapture> capture)
     frameCapture = std::move(capture);
 }
 
+void Engine::EndRun()
+{
+    if (window)
+        UnregisterWindowSurface(window->GetHwnd());
+}
+
 void Engine::SetLogic(std::shared_ptr<BaseEngineLogic> newLogic)
 {
     logic = std::move(newLogic);
@@ -228,12 +240,13 @@ void Engine::OnUpdate(IEventDataPtr event)
     }
     // The timed close goes through the registry, not the quit message: without its entry the window
     // stops getting frames and the main loop ends, in windowed and full-screen mode alike.
+    // The world's time is the timer's less the time it was held paused.
     Application* application = Application::Get();
-    if (application && !timedCloseDone &&
-        static_cast<float>(application->GetTimer().total) / 1000000000.0f > demo::kTimedCloseSeconds)
+    if (application && timedClose && !timedCloseDone &&
+        static_cast<float>(application->GetTimer().total - logic->GetTimeHeld()) / 1000000000.0f >
+            demo::kTimedCloseSeconds)
     {
-        if (window)
-            UnregisterWindowSurface(window->GetHwnd());
+        EndRun();
         timedCloseDone = true;
     }
     if (IEventManager* events = IEventManager::Get())
@@ -262,10 +275,14 @@ void Engine::Render()
         return;
     CommandQueue& queue = d3dRenderer->GetDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
     const std::shared_ptr<CommandList> commandList = queue.GetCommandList();
+    // A paused world draws still; the total moves on so that the views keep drawing.
+    GameTimerDelta frameTime = application->GetTimer();
+    if (logic->IsPaused())
+        frameTime.delta = logic->GetWorldDelta();
     // The views may detach themselves while recording; walk a copy.
     const auto views = logic->GetViews();
     for (const auto& view : views)
-        view->OnRender(application->GetTimer(), commandList);
+        view->OnRender(frameTime, commandList);
     // The picture as presented: recorded after every view, on the frame's own list.
     const std::shared_ptr<Texture> backBuffer =
         d3dRenderer->GetSwapChain()->GetRenderTarget().GetTexture(AttachmentPoint::Color0);

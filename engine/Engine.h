@@ -48,12 +48,20 @@ public:
     void OnUpdate(IEventDataPtr event);
     // One frame: a command list from the renderer's direct queue, recorded by every view in attach
     // order, executed and presented. Nothing without a logic or a renderer. A frame capture, when set,
-    // takes the presented picture at its times.
+    // takes the presented picture at its times. While the logic's world is paused the views draw it with
+    // the world's delta (none, or one step) at the timer's total.
     void Render();
     // The world the logic loads on entering its main menu state; the demo's main_menu.xml unless another is
     // set before the logic is created.
     void SetMainWorldFile(std::string file) { mainWorldFile = std::move(file); }
     void SetFrameCapture(std::unique_ptr<FrameCapture> capture);
+    // Whether the run ends by itself after 34 s of the world's time (time held paused does not count); on
+    // by default.
+    void SetTimedClose(bool enabled) { timedClose = enabled; }
+    // Whether start-up starts the music; on by default (a video takes the music from its file instead).
+    void SetMusicEnabled(bool enabled) { musicEnabled = enabled; }
+    // Ends the run as the timed close does: the window leaves the registry and the main loop ends.
+    void EndRun();
     FrameCapture* GetFrameCapture() const { return frameCapture.get(); }
     // The first attached human view; the scene and camera the rendering half is given come from it.
     std::shared_ptr<HumanView> GetFirstHumanView() const;
@@ -72,8 +80,9 @@ protected:
     virtual std::shared_ptr<IRenderer> CreateRenderer();
 
 private:
-    // Input offered to the views, most recently attached first; nonzero when one consumed it.
-    LRESULT OfferToViews(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const;
+    // Input offered to the views, most recently attached first; nonzero when one consumed it. A key no view
+    // took may be one of the program's own (ProgramKeys).
+    LRESULT OfferToViews(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     // The rendering half's slots: this renderer, the first human view's scene and camera.
     void InstallRenderContext();
 
@@ -83,5 +92,7 @@ private:
     std::shared_ptr<WindowSurface> window;
     bool timedCloseDone = false;
     std::string mainWorldFile;
+    bool timedClose = true;
+    bool musicEnabled = true;
     std::unique_ptr<FrameCapture> frameCapture;
 };

@@ -7,6 +7,7 @@
 #include "engine/FrameCapture.h"
 #include "logic/ActorReport.h"
 #include "logic/BaseEngineLogic.h"
+#include "engine/ToolSession.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/WideText.h"
@@ -100,9 +101,13 @@ std::optional<CommandLineOptions> ReadCommandLine(int argc, char** argv, int& ex
 }
 
 // The capture folder, made absolute before the program moves into its own folder, and created. Empty (after
-// a message) when it cannot be created.
-std::unique_ptr<FrameCapture> MakeFrameCapture(FrameCaptureRequest request)
+// a message) when it cannot be created. Without a request the capture only takes the pictures asked for by
+// key.
+std::unique_ptr<FrameCapture> MakeFrameCapture(const std::optional<FrameCaptureRequest>& requested)
 {
+    if (!requested)
+        return std::make_unique<FrameCapture>(FrameCaptureRequest{});
+    FrameCaptureRequest request = *requested;
     std::error_code error;
     request.directory = std::filesystem::absolute(request.directory, error);
     if (!error)
@@ -123,19 +128,19 @@ int main(int argc, char** argv)
     const std::optional<CommandLineOptions> arguments = ReadCommandLine(argc, argv, argumentsExitCode);
     if (!arguments)
         return argumentsExitCode;
-    std::unique_ptr<FrameCapture> capture;
-    if (arguments->capture)
-    {
-        capture = MakeFrameCapture(*arguments->capture);
-        if (!capture)
-            return kExitBadArguments;
-    }
+    std::unique_ptr<FrameCapture> capture = MakeFrameCapture(arguments->capture);
+    if (!capture)
+        return kExitBadArguments;
+    ToolSession tools(*arguments);
+    tools.PrepareProcess();
 
     EnterExecutableFolder();
 
     ApplicationOptions options;
     ReadApplicationOptions("application_options.xml", options);
     KeepWindowSizeUsable(options);
+    if (!tools.Prepare(options))
+        return kExitBadArguments;
 
     const HINSTANCE moduleInstance = GetModuleHandleW(nullptr);
     const WindowDescription description =
@@ -159,11 +164,18 @@ int main(int argc, char** argv)
     // message: it is shown, and the program shuts down in order instead of aborting.
     try
     {
+        tools.Configure(*engine);
         if (engine->Init(description))
         {
             started = true;
             engine->SetFrameCapture(std::move(capture));
-            application->SetFrameRenderer([&engine] { engine->Render(); });
+            tools.Attach(*engine, *application);
+            application->SetFrameRenderer(
+                [&engine, &tools, &application]
+                {
+                    engine->Render();
+                    tools.OnFrame(*engine, application->GetTimer());
+                });
             application->Run([&engine] { return engine->GetWindow(); });
             exitCode = application->GetExitCode();
         }
@@ -179,6 +191,7 @@ int main(int argc, char** argv)
         frames->ReportPending();
     if (started && arguments->printActors && engine->GetLogic())
         WriteActorReport(std::cout, engine->GetLogic()->GetActors());
+    exitCode = tools.Finish(exitCode);
 
     // Shutdown order: the logic while everything it draws with still exists, then the engine with
     // the renderer and the window, then the application with the event manager.

@@ -363,8 +363,18 @@ float BaseEngineLogic::GetRandomFloat()
 
 void BaseEngineLogic::OnUpdate(const GameTimerDelta& delta)
 {
-    lifetime += static_cast<uint64_t>(delta.delta);
-    processManager->UpdateProcesses(delta);
+    // The world's time: the frame's while running; while paused none, or one step when asked for.
+    const bool moves = !paused || stepRequested;
+    const GameTimerDelta world = paused ? GameTimerDelta{moves ? kStepNanoseconds : 0, delta.total} : delta;
+    stepRequested = false;
+    worldDelta = world.delta;
+    if (paused)
+        timeHeld += delta.delta - world.delta;
+    if (moves)
+    {
+        lifetime += static_cast<uint64_t>(world.delta);
+        processManager->UpdateProcesses(world);
+    }
 
     if (state == kStarting)
     {
@@ -374,17 +384,32 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& delta)
         }
         ChangeState(kMainMenu);
     }
-    else if (state == kRunning)
+    else if (state == kRunning && moves)
     {
         if (const std::shared_ptr<IParticleSystem> physics = GetPhysics())
         {
             const GameTimerDelta step =
-                delta.delta > kMaxPhysicsStep ? GameTimerDelta{kMaxPhysicsStep, kMaxPhysicsStep} : delta;
+                world.delta > kMaxPhysicsStep ? GameTimerDelta{kMaxPhysicsStep, kMaxPhysicsStep} : world;
             physics->Update(step);
             physics->PostUpdate();
         }
     }
 
+    if (moves)
+    {
+        UpdateActors(world);
+    }
+
+    // The views run on real time: a paused world can still be looked at from a moving camera.
+    const std::list<std::shared_ptr<IEngineView>> viewsCopy = views;
+    for (const std::shared_ptr<IEngineView>& view : viewsCopy)
+    {
+        view->OnUpdate(delta);
+    }
+}
+
+void BaseEngineLogic::UpdateActors(const GameTimerDelta& delta)
+{
     updateActors.clear();
     for (const auto& [id, actor] : actors)
     {
@@ -404,12 +429,6 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& delta)
     }
     updateComponents.clear();
     updateActors.clear();
-
-    const std::list<std::shared_ptr<IEngineView>> viewsCopy = views;
-    for (const std::shared_ptr<IEngineView>& view : viewsCopy)
-    {
-        view->OnUpdate(delta);
-    }
 }
 
 void BaseEngineLogic::ChangeState(int32_t newState)

@@ -35,6 +35,8 @@ public:
 
     // The exit code of the quit message posted when the main menu world cannot be loaded.
     static constexpr int kExitWorldNotLoaded = 1;
+    // How far one step moves a paused world: one frame at 60 Hz.
+    static constexpr int64_t kStepNanoseconds = 16'666'667;
 
     using ViewCreator = std::function<std::shared_ptr<IEngineView>()>;
     using ActorIdSet = std::unordered_set<ActorId>;
@@ -105,6 +107,17 @@ public:
     float GetRandomFloat() override;
     void SeedRandom(uint32_t seed) { random.seed(seed); }
     uint64_t GetLifetime() const { return lifetime; }
+
+    // A paused world stands still: its processes, actors and particle system are not ticked and the logic's
+    // time does not grow; the views still update and draw.
+    void SetPaused(bool value) { paused = value; }
+    bool IsPaused() const { return paused; }
+    // While paused, the next update moves the world on by kStepNanoseconds; nothing while running.
+    void StepOnce() { stepRequested = paused; }
+    // How far the world moved in the latest update: its delta while running, 0 or one step while paused.
+    int64_t GetWorldDelta() const { return worldDelta; }
+    // The real time the world stood still while paused (less the steps it was moved on by).
+    int64_t GetTimeHeld() const { return timeHeld; }
     const std::list<std::shared_ptr<IEngineView>>& GetViews() const { return views; }
     const std::unordered_map<ActorId, std::shared_ptr<Actor>>& GetActors() const { return actors; }
     ProcessManager& GetProcessManager() { return *processManager; }
@@ -119,6 +132,8 @@ private:
     // The world's Physics element makes the particle system, or gives the existing one its settings. False,
     // with loadError set, when the element is malformed or names a body that is no actor; true without one.
     bool ApplyPhysics(pugi::xml_node world);
+    // Every component of every actor, with the world's time.
+    void UpdateActors(const GameTimerDelta& delta);
     std::shared_ptr<IEngineView> MakeHumanView() const;
     void StartWorldLoadingChain();
 
@@ -139,4 +154,8 @@ private:
     // destroy actors without invalidating the walk.
     std::vector<std::shared_ptr<Actor>> updateActors;
     std::vector<std::shared_ptr<ActorComponent>> updateComponents;
+    bool paused = false;
+    bool stepRequested = false;
+    int64_t worldDelta = 0;
+    int64_t timeHeld = 0;
 };

@@ -284,12 +284,26 @@ void ActorInspector::DrawComponents(Actor& actor)
     }
 }
 
-void ActorInspector::DrawStatsWindow(const FrameTimeHistory& history, const FrameStats& stats)
+std::string StatsWindowTitle(const ViewStatus& status)
+{
+    std::string title = "Frame";
+    if (status.freeCamera || status.paused)
+        title += " - ";
+    if (status.freeCamera)
+        title += status.paused ? "free camera, paused" : "free camera";
+    else if (status.paused)
+        title += "paused";
+    // What follows ### names the window to ImGui and is not shown.
+    return title + "###Frame";
+}
+
+void ActorInspector::DrawStatsWindow(const FrameTimeHistory& history, const FrameStats& stats,
+                                     const ViewStatus& status)
 {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x - kStatsWidth, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(kStatsWidth, kStatsHeight), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Frame"))
+    if (!ImGui::Begin(StatsWindowTitle(status).c_str()))
     {
         ImGui::End();
         return;

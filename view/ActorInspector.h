@@ -15,6 +15,17 @@ class IEngineLogic;
 struct FrameStats;
 struct ParticleState;
 
+// What the statistics window says of the view beyond the frame: the camera and a paused world.
+struct ViewStatus
+{
+    bool freeCamera = false;
+    bool paused = false;
+};
+
+// The statistics window's title: "Frame" with the free camera and a paused world named when they are so; the
+// window keeps one identity whatever it says.
+std::string StatsWindowTitle(const ViewStatus& status);
+
 // Writes the position through the actor's TransformComponent, so its scene node follows on the next update.
 // A particle on the actor is moved there too, and woken, or it would take the actor back at the next tick.
 // False, with nothing changed, for an actor without a transform.
@@ -50,7 +61,7 @@ public:
     // Returns the selection after this frame's clicks: selected, or the actor clicked in the list.
     ActorId DrawActorsWindow(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors,
                              ActorId selected);
-    void DrawStatsWindow(const FrameTimeHistory& history, const FrameStats& stats);
+    void DrawStatsWindow(const FrameTimeHistory& history, const FrameStats& stats, const ViewStatus& status);
 
 private:
     void DrawComponents(Actor& actor);

@@ -11,8 +11,9 @@
 #include <utility>
 
 ActorMenuUI::ActorMenuUI(ProcessManager* processManager, std::shared_ptr<IGuiLayer> gui,
-                         FrameStatsSource statsSource)
-    : processManager(processManager), gui(std::move(gui)), statsSource(std::move(statsSource))
+                         FrameStatsSource statsSource, FreeCameraSource freeCamera)
+    : processManager(processManager), gui(std::move(gui)), statsSource(std::move(statsSource)),
+      freeCamera(std::move(freeCamera))
 {
     SelectActor(0);
 }
@@ -39,7 +40,10 @@ void ActorMenuUI::SelectActor(ActorId id)
 
 int32_t ActorMenuUI::OnRender(const GameTimerDelta& delta, std::shared_ptr<CommandList>)
 {
-    frameTimes.Add(delta.total, delta.delta);
+    const int64_t frameTime =
+        lastTotal >= 0 && delta.total > lastTotal ? delta.total - lastTotal : delta.delta;
+    lastTotal = delta.total;
+    frameTimes.Add(delta.total, frameTime);
     // Windows go into the GUI's frame, which the view starts before the elements draw.
     if (!gui || !ImGui::GetCurrentContext())
         return 0;
@@ -50,7 +54,8 @@ int32_t ActorMenuUI::OnRender(const GameTimerDelta& delta, std::shared_ptr<Comma
         // The record follows the selection and the edits made to it this frame.
         SelectActor(shown);
     }
-    inspector.DrawStatsWindow(frameTimes, statsSource ? statsSource() : FrameStats{});
+    const ViewStatus status{freeCamera && freeCamera(), logic && logic->IsPaused()};
+    inspector.DrawStatsWindow(frameTimes, statsSource ? statsSource() : FrameStats{}, status);
     return 0;
 }
 

@@ -21,15 +21,19 @@ class ActorMenuUI : public BaseUI
 {
 public:
     using FrameStatsSource = std::function<FrameStats()>;
+    using FreeCameraSource = std::function<bool()>;
 
     // processManager is the owning view's, which outlives the menu. gui may be empty: the menu then passes no
-    // message on and draws nothing. statsSource gives the scene's counts of its latest frame.
+    // message on and draws nothing. statsSource gives the scene's counts of its latest frame, freeCamera
+    // whether the view looks through its free camera.
     ActorMenuUI(ProcessManager* processManager, std::shared_ptr<IGuiLayer> gui,
-                FrameStatsSource statsSource = {});
+                FrameStatsSource statsSource = {}, FreeCameraSource freeCamera = {});
 
     int32_t OnRestore() override { return 0; }
     int32_t OnLostDevice() override { return 0; }
-    // Builds the debug windows in the GUI's current frame; the GUI draws them after every element.
+    // Builds the debug windows in the GUI's current frame; the GUI draws them after every element. The frame
+    // times plotted are the real ones between drawn frames, also while the world is paused (its delta is
+    // then the world's).
     int32_t OnRender(const GameTimerDelta& delta, std::shared_ptr<CommandList> commandList) override;
     void OnUpdate(const GameTimerDelta&) override {}
     // 1: drawn after the scene element (0), offered input before it.
@@ -55,6 +59,8 @@ private:
     std::string actorName;
     std::shared_ptr<IGuiLayer> gui;
     FrameStatsSource statsSource;
+    FreeCameraSource freeCamera;
     FrameTimeHistory frameTimes;
+    int64_t lastTotal = -1;
     ActorInspector inspector;
 };

@@ -9,6 +9,7 @@
 #include "events/SceneEvents.h"
 #include "platform/win32/Keyboard.h"
 #include "platform/win32/MessageQueue.h"
+#include "platform/win32/Mouse.h"
 #include "render/IScreenElement.h"
 #include "render/Scene.h"
 #include "render/ScreenElementScene.h"
@@ -16,6 +17,9 @@
 #include "scene/BasicCameraNode.h"
 #include "view/ActorMenuUI.h"
 #include "view/IGuiLayer.h"
+#include "view/IKeyboardHandler.h"
+#include "view/IPointerHandler.h"
+#include "view/MovementController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,12 +77,14 @@ HumanView::HumanView(std::shared_ptr<IRenderer> renderer, std::shared_ptr<IScree
         gui = GuiLayerSlot::Create();
         const std::weak_ptr<ScreenElementScene> sceneStats =
             std::dynamic_pointer_cast<ScreenElementScene>(this->sceneElement);
-        actorMenu = std::make_shared<ActorMenuUI>(processManager.get(), gui,
-                                                  [sceneStats]()
-                                                  {
-                                                      const auto frame = sceneStats.lock();
-                                                      return frame ? frame->GetFrameStats() : FrameStats{};
-                                                  });
+        actorMenu = std::make_shared<ActorMenuUI>(
+            processManager.get(), gui,
+            [sceneStats]()
+            {
+                const auto frame = sceneStats.lock();
+                return frame ? frame->GetFrameStats() : FrameStats{};
+            },
+            [this] { return IsFreeCameraActive(); });
         PushElement(actorMenu);
     }
     if (IEventManager* events = IEventManager::Get())
@@ -168,6 +174,8 @@ void HumanView::OnUpdate(const GameTimerDelta& delta)
     const auto elements = screenElements;
     for (const auto& element : elements)
         element->OnUpdate(delta);
+    if (movementController)
+        movementController->OnUpdate(delta);
 }
 
 void HumanView::OnAttach(int32_t id, ActorId actorId)
@@ -190,7 +198,52 @@ LRESULT HumanView::MsgProc(HWND window, uint32_t message, WPARAM wParam, LPARAM 
     }
     if (message == WM_KEYDOWN && wParam == static_cast<WPARAM>(VK_ESCAPE))
         PostQuitMessage(0);
+    PassToHandlers(window, message, wParam, lParam);
     return 0;
+}
+
+void HumanView::PassToHandlers(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    const auto key = static_cast<uint8_t>(wParam & 0xFF);
+    const uint32_t x = LOWORD(static_cast<uint64_t>(lParam));
+    const uint32_t y = HIWORD(static_cast<uint64_t>(lParam));
+    const bool left = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP;
+    const std::string button = left ? "PointerLeft" : "PointerRight";
+    switch (message)
+    {
+    case WM_KEYDOWN:
+        for (const auto& handler : keyboardHandlers)
+            handler->OnKeyDown(key);
+        break;
+    case WM_KEYUP:
+        for (const auto& handler : keyboardHandlers)
+            handler->OnKeyUp(key);
+        break;
+    case WM_MOUSEMOVE:
+        for (const auto& handler : pointerHandlers)
+            handler->OnPointerMove(x, y, 1);
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        if (!pointerHandlers.empty())
+            SetCapture(window);
+        for (const auto& handler : pointerHandlers)
+            handler->OnPointerButtonDown(x, y, 1, button);
+        break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        if (!pointerHandlers.empty())
+            ReleaseCapture();
+        for (const auto& handler : pointerHandlers)
+            handler->OnPointerButtonUp(x, y, 1, button);
+        break;
+    case WM_MOUSEWHEEL:
+        for (const auto& handler : pointerHandlers)
+            handler->OnPointerWheel(static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA);
+        break;
+    default:
+        break;
+    }
 }
 
 void HumanView::PushElement(std::shared_ptr<IScreenElement> element)
@@ -214,15 +267,50 @@ void HumanView::SetCameraByName(const std::string& name)
     const auto logic = IEngineLogic::GetCurrent();
     if (!logic)
         return;
-    const std::shared_ptr<Actor> cameraActor = logic->GetActorByName(name).lock();
-    if (!cameraActor)
+    const std::shared_ptr<Actor> named = logic->GetActorByName(name).lock();
+    if (!named)
         return;
-    const auto component = LockComponent<CameraComponent>(cameraActor);
+    const auto component = LockComponent<CameraComponent>(named);
     if (!component)
         return;
     // The camera node itself: it sits below the actor's base node, so its world is the actor's transform.
     if (const auto node = component->GetCameraNode())
+    {
         cameraNode = node;
+        cameraActor = named;
+    }
+}
+
+void HumanView::SetControlledActor(const std::shared_ptr<Actor>& actor)
+{
+    controlledActor = actor;
+    pointerHandlers.clear();
+    keyboardHandlers.clear();
+    movementController = std::make_shared<MovementController>([this] { return ControlledCamera(); });
+    pointerHandlers.push_back(movementController);
+    keyboardHandlers.push_back(movementController);
+}
+
+std::shared_ptr<CameraNode> HumanView::ControlledCamera() const
+{
+    if (const auto component = LockComponent<CameraComponent>(controlledActor.lock()))
+    {
+        if (const auto node = component->GetCameraNode())
+            return node;
+    }
+    return cameraNode.lock();
+}
+
+std::shared_ptr<CameraNode> HumanView::GetCameraNode() const
+{
+    if (IsFreeCameraActive())
+        return movementController->GetCamera();
+    return cameraNode.lock();
+}
+
+bool HumanView::IsFreeCameraActive() const
+{
+    return movementController && movementController->IsActive();
 }
 
 bool HumanView::LoadGameDelegate(pugi::xml_node node)
@@ -230,10 +318,11 @@ bool HumanView::LoadGameDelegate(pugi::xml_node node)
     if (const pugi::xml_node sceneSettings = node.child("Scene"))
         ApplySceneSettings(sceneSettings);
     if (sceneElement)
-    {
         PushElement(sceneElement);
+    // The handler lists start again, with the free camera taking over from the camera the world chose.
+    SetControlledActor(cameraActor.lock());
+    if (sceneElement)
         sceneElement->OnRestore();
-    }
     return true;
 }
 

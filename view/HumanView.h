@@ -13,8 +13,11 @@ class Actor;
 class ActorMenuUI;
 class CameraNode;
 class IGuiLayer;
+class IKeyboardHandler;
+class IPointerHandler;
 class IRenderer;
 class IScreenElement;
+class MovementController;
 class ProcessManager;
 class Scene;
 
@@ -59,8 +62,13 @@ public:
     virtual void RemoveElement(const std::shared_ptr<IScreenElement>& element);
     void SetSceneFlag(int32_t value) override;
     void SetRenderingEnabled(bool enabled) override { renderingEnabled = enabled; }
+    // Gives the view its movement controller, the free camera, as its one keyboard and pointer handler; the
+    // free camera starts from actor's camera (the view's camera when actor has none). Loading a world hands
+    // it the actor whose camera the world chose.
+    virtual void SetControlledActor(const std::shared_ptr<Actor>& actor);
+    // The camera the scene is seen through: the free camera while it is on, else the one the world chose.
     // Empty when no camera was chosen or its node is gone.
-    virtual std::shared_ptr<CameraNode> GetCameraNode() const { return cameraNode.lock(); }
+    virtual std::shared_ptr<CameraNode> GetCameraNode() const;
     virtual std::shared_ptr<Scene> GetScene() const { return scene; }
     // The camera of the logic's actor of that name; an unknown name or an actor without a camera leaves the
     // camera as it was.
@@ -80,6 +88,9 @@ public:
     bool HasDebugUI() const { return debugUI; }
     const std::shared_ptr<ActorMenuUI>& GetActorMenu() const { return actorMenu; }
     const std::shared_ptr<IGuiLayer>& GetGui() const { return gui; }
+    std::shared_ptr<Actor> GetControlledActor() const { return controlledActor.lock(); }
+    const std::shared_ptr<MovementController>& GetMovementController() const { return movementController; }
+    bool IsFreeCameraActive() const;
 
     // Listeners of EvtData_New_Scene_Component and EvtData_Destroy_Scene_Component.
     void OnNewSceneComponent(IEventDataPtr event);
@@ -87,6 +98,10 @@ public:
 
 private:
     void ApplySceneSettings(pugi::xml_node sceneSettings);
+    // The handlers' part of MsgProc.
+    void PassToHandlers(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
+    // Where the free camera starts: the controlled actor's camera, else the world's.
+    std::shared_ptr<CameraNode> ControlledCamera() const;
 
     int32_t viewId = -1;
     std::weak_ptr<Actor> actor;
@@ -100,6 +115,11 @@ private:
     std::shared_ptr<IScreenElement> sceneElement;
     std::shared_ptr<Scene> scene;
     std::weak_ptr<CameraNode> cameraNode;
+    std::weak_ptr<Actor> cameraActor;
+    std::weak_ptr<Actor> controlledActor;
+    std::vector<std::shared_ptr<IPointerHandler>> pointerHandlers;
+    std::vector<std::shared_ptr<IKeyboardHandler>> keyboardHandlers;
+    std::shared_ptr<MovementController> movementController;
     bool debugUI = false;
     std::shared_ptr<ActorMenuUI> actorMenu;
     std::shared_ptr<IGuiLayer> gui;

@@ -193,7 +193,7 @@ HRESULT Factory::CheckFeatureSupport(DXGI_FEATURE feature, void* data, UINT size
         return Fail(DXGI_ERROR_INVALID_CALL, "IDXGIFactory5::CheckFeatureSupport: feature %d is not answered",
                     feature);
     }
-    // Presentation is always FIFO (vertical sync); the layer never tears.
+    // Presentation never tears: without sync it is mailbox, which replaces whole frames.
     *static_cast<BOOL*>(data) = FALSE;
     return S_OK;
 }

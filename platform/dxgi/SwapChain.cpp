@@ -225,7 +225,12 @@ bool SwapChain::MakeSwapchain()
     {
         info.compositeAlpha = VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR;
     }
-    info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    std::uint32_t modeCount = 0;
+    vkGetPhysicalDeviceSurfacePresentModesKHR(vulkan.Physical(), surface, &modeCount, nullptr);
+    std::vector<VkPresentModeKHR> modes(modeCount);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(vulkan.Physical(), surface, &modeCount, modes.data());
+    modes.resize(modeCount);
+    info.presentMode = ChoosePresentMode(syncInterval, modes);
     info.clipped = VK_TRUE;
     info.oldSwapchain = swapchain;
     VkSwapchainKHR made = VK_NULL_HANDLE;
@@ -409,12 +414,32 @@ HRESULT SwapChain::PresentToWindow()
     return result;
 }
 
-HRESULT SwapChain::Present(UINT, UINT flags)
+VkPresentModeKHR SwapChain::ChoosePresentMode(UINT syncInterval,
+                                              const std::vector<VkPresentModeKHR>& supported)
+{
+    const auto has = [&supported](VkPresentModeKHR mode)
+    { return std::find(supported.begin(), supported.end(), mode) != supported.end(); };
+    // A flip-model present without sync shows the newest frame and drops the ones it overtook, without
+    // tearing (the layer offers no tearing): mailbox. A surface without it keeps vertical sync.
+    if (syncInterval == 0 && has(VK_PRESENT_MODE_MAILBOX_KHR))
+    {
+        return VK_PRESENT_MODE_MAILBOX_KHR;
+    }
+    return VK_PRESENT_MODE_FIFO_KHR;
+}
+
+HRESULT SwapChain::Present(UINT interval, UINT flags)
 {
     if (flags & DXGI_PRESENT_ALLOW_TEARING)
     {
         return Fail(DXGI_ERROR_INVALID_CALL, "Present: tearing was not allowed when the swap chain was made");
     }
+    // Waiting for vertical sync or not is the swapchain's present mode: a change makes it again.
+    if ((interval == 0) != (syncInterval == 0))
+    {
+        outdated = true;
+    }
+    syncInterval = interval;
     ++presentCount;
     HRESULT result = S_OK;
     if (surface != VK_NULL_HANDLE)

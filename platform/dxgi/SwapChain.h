@@ -23,8 +23,9 @@ namespace dxgi
 {
 
 // IDXGISwapChain4 in the flip model: the back buffers are ordinary Direct3D 12 textures; Present
-// copies the current one into an image of the window's Vulkan swapchain (FIFO, so sync
-// interval 1 is vertical sync) in the queue's order, stretched to the window's size. The Vulkan
+// copies the current one into an image of the window's Vulkan swapchain in the queue's order,
+// stretched to the window's size. A sync interval of 1 or more presents in FIFO mode (vertical
+// sync); 0 does not wait for it (mailbox, where the surface has it; it never tears). The Vulkan
 // swapchain follows the window: it is made again when the window's size changes or a present
 // reports it suboptimal or out of date. Without a Vulkan surface for the window (SDL's
 // offscreen driver) it presents nothing and only advances. The frame-latency object is an
@@ -48,6 +49,10 @@ public:
     UINT STDMETHODCALLTYPE GetCurrentBackBufferIndex() override { return currentIndex; }
     HRESULT STDMETHODCALLTYPE SetMaximumFrameLatency(UINT maxLatency) override;
     HANDLE STDMETHODCALLTYPE GetFrameLatencyWaitableObject() override { return latencyEvent; }
+
+    // The Vulkan present mode for a sync interval, among the modes the surface supports (FIFO always is).
+    static VkPresentModeKHR ChoosePresentMode(UINT syncInterval,
+                                              const std::vector<VkPresentModeKHR>& supported);
 
 private:
     SwapChain(IDXGIFactory6* factory, d3d12vk::CommandQueue& queue, SDL_Window* window,
@@ -89,6 +94,7 @@ private:
     std::uint64_t presentCount = 0;
     VkResult lastPresent = VK_SUCCESS;
     bool outdated = false; // the Vulkan swapchain no longer matches the window or the buffers
+    UINT syncInterval = 1; // of the latest present; the swapchain's present mode follows it
 };
 
 } // namespace dxgi

@@ -30,3 +30,9 @@ bool SdlVideo::IsHeadless()
         return IsHeadlessDriverName(SDL_GetCurrentVideoDriver());
     return IsHeadlessDriverName(std::getenv("SDL_VIDEODRIVER"));
 }
+
+void SdlVideo::UseHeadlessDriver()
+{
+    // The variable rather than a hint: IsHeadless reads it before video starts.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}

@@ -10,4 +10,7 @@ public:
     // True when video runs on a driver without a screen (offscreen, dummy): nobody could see or
     // answer a dialog there.
     static bool IsHeadless();
+    // Asks for the driver without a screen before video starts: windows are made and draw, and nobody sees
+    // them. No effect once video runs.
+    static void UseHeadlessDriver();
 };

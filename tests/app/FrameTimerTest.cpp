@@ -70,3 +70,39 @@ TEST(FrameTimer, TimerHandsOutItsDeltaAsGameTimerDelta)
     EXPECT_EQ(frame.delta, 42);
     EXPECT_EQ(frame.total, 42);
 }
+
+TEST(FrameTimer, AFixedRateTicksExactFractionsOfASecondWhateverTheClockSays)
+{
+    g_now = 0;
+    FrameTimer timer(&FakeClock);
+    timer.SetFixedRate(30);
+    // Tick k has the total k/30 s rounded down to the nanosecond; the deltas add up to it without drift.
+    const struct
+    {
+        int64_t clockStep;
+        int64_t delta;
+        int64_t total;
+    } ticks[] = {
+        {5'000'000'000, 33'333'333, 33'333'333}, // a slow frame
+        {1, 33'333'333, 66'666'666},             // a fast one
+        {0, 33'333'334, 100'000'000},
+    };
+    for (const auto& tick : ticks)
+    {
+        g_now += tick.clockStep;
+        timer.Tick();
+        EXPECT_EQ(timer.delta, tick.delta);
+        EXPECT_EQ(timer.total, tick.total);
+    }
+    for (int i = 3; i < 30; ++i)
+        timer.Tick();
+    EXPECT_EQ(timer.total, 1'000'000'000) << "30 ticks are one second exactly";
+
+    timer.Reset();
+    timer.Tick();
+    EXPECT_EQ(timer.total, 33'333'333) << "a reset starts the count again";
+    timer.SetFixedRate(0);
+    g_now += 7;
+    timer.Tick();
+    EXPECT_EQ(timer.delta, 7) << "back to the clock";
+}

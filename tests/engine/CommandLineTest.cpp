@@ -96,15 +96,118 @@ TEST(CommandLine, AcceptsTheCaptureOptionAndHelpAndRefusesEverythingElse)
     }
 }
 
+TEST(CommandLine, ToolOptionsAreReadWithTheirValuesAndMisuseIsRefused)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string errorPart; // empty: accepted
+        bool noTimedClose = false;
+        std::string videoFile = {}; // accepted with a video: its file, rate and duration
+        int framesPerSecond = 0;
+        int64_t durationNanoseconds = 0;
+        int64_t benchmarkNanoseconds = 0; // accepted with a benchmark: its time and CSV file
+        std::string csvFile = {};
+    };
+    const Case cases[] = {
+        {{"--no-timed-close"}, "", true},
+        {{"--render-video", "demo.mp4"}, "", false, "demo.mp4", 30},
+        {{"--fps", "10", "--render-video", "out/demo.mkv", "--duration", "2.5"},
+         "",
+         false,
+         "out/demo.mkv",
+         10,
+         2'500'000'000},
+        {{"--render-video", "d.mp4", "--fps", "240", "--no-timed-close", "--duration", "40"},
+         "",
+         true,
+         "d.mp4",
+         240,
+         40'000'000'000},
+        {{"--benchmark"}, "", false, "", 0, 0, 10'000'000'000},
+        {{"--benchmark", "2.5", "--benchmark-csv", "times.csv"},
+         "",
+         false,
+         "",
+         0,
+         0,
+         2'500'000'000,
+         "times.csv"},
+        {{"--benchmark", "--no-timed-close"}, "", true, "", 0, 0, 10'000'000'000},
+        {{"--benchmark-csv", "t.csv", "--benchmark", "1"}, "", false, "", 0, 0, 1'000'000'000, "t.csv"},
+        {{"--no-timed-close", "--no-timed-close"}, "--no-timed-close is given more than once"},
+        {{"--running", "--running"}, "--running is given more than once"},
+        {{"--print-actors", "--print-actors"}, "--print-actors is given more than once"},
+        {{"--render-video"}, "--render-video needs a file name"},
+        {{"--render-video", ""}, "the file name is empty"},
+        {{"--render-video", "videos/"}, "\"videos/\" names a folder, not a file"},
+        {{"--render-video", "."}, "names a folder"},
+        {{"--render-video", "a/.."}, "names a folder"},
+        {{"--render-video", "a.mp4", "--render-video", "b.mp4"}, "--render-video is given more than once"},
+        {{"--render-video", "a.mp4", "--fps"}, "--fps needs a number"},
+        {{"--render-video", "a.mp4", "--fps", "0"}, "\"0\" is not a whole number from 1 to 240"},
+        {{"--render-video", "a.mp4", "--fps", "241"}, "is not a whole number"},
+        {{"--render-video", "a.mp4", "--fps", "29.97"}, "is not a whole number"},
+        {{"--render-video", "a.mp4", "--fps", "+30"}, "is not a whole number"},
+        {{"--render-video", "a.mp4", "--fps", "ten"}, "is not a whole number"},
+        {{"--render-video", "a.mp4", "--fps", "30", "--fps", "30"}, "--fps is given more than once"},
+        {{"--render-video", "a.mp4", "--duration", "0"}, "\"0\" is not a number of seconds above 0"},
+        {{"--render-video", "a.mp4", "--duration", "-1"}, "is not a number of seconds"},
+        {{"--render-video", "a.mp4", "--duration", "1e3"}, "is not a number of seconds"},
+        {{"--render-video", "a.mp4", "--duration"}, "--duration needs a number"},
+        {{"--fps", "30"}, "--fps needs --render-video"},
+        {{"--duration", "3"}, "--duration needs --render-video"},
+        {{"--render-video", "a.mp4", "--no-timed-close"}, "needs --duration"},
+        {{"--render-video", "a.mp4", "--benchmark"}, "cannot be combined"},
+        {{"--benchmark", "0"}, "\"0\" is not a number of seconds above 0"},
+        {{"--benchmark", "soon"}, "\"soon\" is not a number of seconds"},
+        {{"--benchmark", "-3"}, "unknown option \"-3\""},
+        {{"--benchmark", "--benchmark"}, "--benchmark is given more than once"},
+        {{"--benchmark-csv", "t.csv"}, "--benchmark-csv needs --benchmark"},
+        {{"--benchmark", "--benchmark-csv"}, "--benchmark-csv needs a file name"},
+        {{"--benchmark", "--benchmark-csv", "out/"}, "names a folder"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string joined;
+        for (const std::string& argument : c.arguments)
+            joined += "[" + argument + "]";
+        SCOPED_TRACE(joined);
+        const CommandLineResult result = ParseCommandLine(c.arguments);
+        ASSERT_EQ(result.options.has_value(), c.errorPart.empty()) << result.error;
+        if (!c.errorPart.empty())
+        {
+            EXPECT_NE(result.error.find(c.errorPart), std::string::npos) << result.error;
+            continue;
+        }
+        const CommandLineOptions& options = *result.options;
+        EXPECT_EQ(options.noTimedClose, c.noTimedClose);
+        ASSERT_EQ(options.video.has_value(), !c.videoFile.empty());
+        if (options.video)
+        {
+            EXPECT_EQ(options.video->file, c.videoFile);
+            EXPECT_EQ(options.video->framesPerSecond, c.framesPerSecond);
+            EXPECT_EQ(options.video->duration ? options.video->duration->nanoseconds : 0,
+                      c.durationNanoseconds);
+        }
+        ASSERT_EQ(options.benchmark.has_value(), c.benchmarkNanoseconds != 0);
+        if (options.benchmark)
+        {
+            EXPECT_EQ(options.benchmark->nanoseconds, c.benchmarkNanoseconds);
+            EXPECT_EQ(options.benchmark->csvFile, c.csvFile);
+        }
+    }
+}
+
 TEST(CommandLine, CaptureFilesAreNamedAfterTheTimeAsGiven)
 {
     EXPECT_EQ(FrameCapture::FileName({"2", 2'000'000'000}), "frame_2.png");
     EXPECT_EQ(FrameCapture::FileName({"10.50", 10'500'000'000}), "frame_10.50.png");
     const std::string usage = CommandLineUsage();
     for (const char* option :
-         {"--running", "--capture-frames <folder> <t1,t2,...>", "--print-actors", "--help"})
-    {
+         {"--running", "--capture-frames <folder> <t1,t2,...>", "--print-actors", "--no-timed-close",
+          "--render-video <file.mp4>", "--fps <n>", "--duration <seconds>", "--benchmark [<seconds>]",
+          "--benchmark-csv <file>", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
-    }
 }
 } // namespace

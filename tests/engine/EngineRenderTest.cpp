@@ -7,6 +7,7 @@
 #include "d3d12/SwapChain.h"
 #include "engine/DemoChoices.h"
 #include "engine/Engine.h"
+#include "events/GameTimerDelta.h"
 #include "logic/BaseEngineLogic.h"
 #include "logic/IEngineView.h"
 #include "platform/d3d12vk/LiveObjects.h"
@@ -31,9 +32,10 @@ public:
     explicit ClearingView(std::vector<CommandList*>& lists) : lists(lists) {}
     int32_t OnRestore() override { return 0; }
     int32_t OnLostDevice() override { return 0; }
-    void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList> commandList) override
+    void OnRender(const GameTimerDelta& delta, std::shared_ptr<CommandList> commandList) override
     {
         lists.push_back(commandList.get());
+        times.push_back(delta);
         if (commandList)
             GetEngine()->GetRenderer()->PreRender(commandList);
     }
@@ -46,6 +48,8 @@ public:
     void SetSceneFlag(int32_t) override {}
     void SetRenderingEnabled(bool) override {}
     bool LoadGameDelegate(pugi::xml_node) override { return true; }
+
+    std::vector<GameTimerDelta> times;
 
 private:
     std::vector<CommandList*>& lists;
@@ -107,6 +111,42 @@ TEST_F(EngineRender, EachRenderRecordsTheViewsInOrderAndPresentsOnce)
     {
         ASSERT_NE(first[i], nullptr);
         EXPECT_EQ(first[i], second[i]) << "all views record into the frame's one list";
+    }
+}
+
+TEST_F(EngineRender, APausedWorldIsDrawnWithTheWorldsDeltaAtTheTimersTotal)
+{
+    std::vector<CommandList*> lists;
+    const auto view = std::make_shared<ClearingView>(lists);
+    const std::shared_ptr<BaseEngineLogic> logic = GetEngine()->GetLogic();
+    logic->AddView(view, 0);
+    // A state that loads nothing, so that updates only tick the world.
+    logic->ChangeState(0);
+    constexpr int64_t kStep = BaseEngineLogic::kStepNanoseconds;
+    struct Frame
+    {
+        bool paused;
+        bool step;
+        GameTimerDelta timer;
+        GameTimerDelta drawn;
+    };
+    const Frame frames[] = {
+        {false, false, {10'000'000, 10'000'000}, {10'000'000, 10'000'000}},
+        {true, false, {12'000'000, 22'000'000}, {0, 22'000'000}},
+        {true, true, {11'000'000, 33'000'000}, {kStep, 33'000'000}},
+        {false, false, {9'000'000, 42'000'000}, {9'000'000, 42'000'000}},
+    };
+    for (const Frame& frame : frames)
+    {
+        logic->SetPaused(frame.paused);
+        if (frame.step)
+            logic->StepOnce();
+        static_cast<GameTimerDelta&>(application.GetTimer()) = frame.timer;
+        logic->OnUpdate(frame.timer);
+        GetEngine()->Render();
+        ASSERT_FALSE(view->times.empty());
+        EXPECT_EQ(view->times.back().delta, frame.drawn.delta) << frame.timer.total;
+        EXPECT_EQ(view->times.back().total, frame.drawn.total) << frame.timer.total;
     }
 }
 

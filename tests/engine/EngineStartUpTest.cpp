@@ -6,9 +6,11 @@
 #include "d3d12/IRenderer.h"
 #include "engine/DemoChoices.h"
 #include "engine/Engine.h"
+#include "engine/FrameCapture.h"
 #include "events/WindowEvents.h"
 #include "logic/BaseEngineLogic.h"
 #include "logic/IEngineView.h"
+#include "platform/win32/Keyboard.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/Window.h"
 
@@ -108,9 +110,10 @@ protected:
     }
 
     // The logic holds no world here; the timed close runs before the logic is asked anything.
-    void Tick(int64_t total)
+    void Tick(int64_t total, int64_t delta = 0)
     {
         application.GetTimer().total = total;
+        application.GetTimer().delta = delta;
         engine->OnUpdate(std::make_shared<EvtData_Update_Tick>(application.GetTimer()));
     }
 
@@ -152,6 +155,58 @@ TEST_F(EngineStartUp, TimedCloseComesOnceTheTotalPassesThirtyFourSeconds)
     RegisterWindowSurface(engine->GetWindow(), Window(), L"Skyvale");
     Tick(40'000'000'000);
     EXPECT_NE(FindWindowSurface(Window()), nullptr);
+}
+
+TEST_F(EngineStartUp, TheTimedCloseCountsTheWorldsTimeAndCanBeLeftOut)
+{
+    const std::shared_ptr<BaseEngineLogic> logic = engine->GetLogic();
+    // A state that loads nothing, so that updates only tick the world.
+    logic->ChangeState(0);
+    // Ten seconds held paused move the close ten seconds later.
+    logic->SetPaused(true);
+    Tick(20'000'000'000, 10'000'000'000);
+    logic->SetPaused(false);
+    struct Case
+    {
+        int64_t total;
+        bool registered;
+    };
+    const Case cases[] = {{40'000'000'000, true}, {44'000'000'000, true}, {44'016'000'000, false}};
+    for (const Case& c : cases)
+    {
+        Tick(c.total);
+        EXPECT_EQ(FindWindowSurface(Window()) != nullptr, c.registered) << c.total;
+    }
+}
+
+TEST_F(EngineStartUp, WithoutTheTimedCloseTheRunGoesOnUntilItIsEnded)
+{
+    engine->SetTimedClose(false);
+    Tick(3'600'000'000'000);
+    EXPECT_NE(FindWindowSurface(Window()), nullptr) << "an hour passes";
+    engine->EndRun();
+    EXPECT_EQ(FindWindowSurface(Window()), nullptr) << "ended as the timed close ends it";
+}
+
+TEST_F(EngineStartUp, TheProgramsKeysActOnlyOnKeysTheViewsLeft)
+{
+    std::vector<std::string> asked;
+    const auto view = std::make_shared<InputView>("view", 0, asked);
+    engine->GetLogic()->AddView(view, 0);
+    engine->SetFrameCapture(std::make_unique<FrameCapture>(FrameCaptureRequest{}));
+
+    SendMessageW(Window(), WM_KEYDOWN, 'P', 0);
+    EXPECT_TRUE(engine->GetLogic()->IsPaused());
+    SendMessageW(Window(), WM_KEYDOWN, VK_F12, 0);
+    EXPECT_EQ(engine->GetFrameCapture()->GetRequestedPictures().size(), 1u);
+
+    // A view that takes the key (the debug GUI while text is typed into it) keeps it from the program.
+    engine->GetLogic()->RemoveView(view);
+    engine->GetLogic()->AddView(std::make_shared<InputView>("typing", 1, asked), 0);
+    SendMessageW(Window(), WM_KEYDOWN, 'P', 0);
+    SendMessageW(Window(), WM_KEYDOWN, VK_F12, 0);
+    EXPECT_TRUE(engine->GetLogic()->IsPaused());
+    EXPECT_EQ(engine->GetFrameCapture()->GetRequestedPictures().size(), 1u);
 }
 
 TEST_F(EngineStartUp, InputGoesToTheMostRecentlyAttachedViewFirst)

@@ -188,6 +188,56 @@ TEST_F(FrameCaptureGpuTest, WritesThePresentedFrameAtOrAfterEachTimeOnce)
     EXPECT_NE(report.find("99"), std::string::npos) << report;
 }
 
+TEST_F(FrameCaptureGpuTest, APictureAskedForIsTheNextFrameAndASinkGetsEveryFrame)
+{
+    const auto parsed = ParseCommandLine({"--capture-frames", directory.string(), "1"});
+    ASSERT_TRUE(parsed.options && parsed.options->capture) << parsed.error;
+    GetEngine()->SetFrameCapture(std::make_unique<FrameCapture>(*parsed.options->capture));
+    FrameCapture& capture = *GetEngine()->GetFrameCapture();
+    const auto renderer = std::dynamic_pointer_cast<D3DRenderer12>(GetEngine()->GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+
+    // Asked for in a folder that does not exist yet, due in the same frame as a requested time.
+    const fs::path picture = directory / "pictures" / "shot.png";
+    capture.RequestPicture(picture);
+    EXPECT_TRUE(capture.IsPictureRequested(picture));
+    renderer->SetBackgroundColorF(0.2f, 0.6f, 0.8f, 1.0f);
+    ::testing::internal::CaptureStdout();
+    RenderAt(1'000'000'000);
+    const std::string announced = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(capture.IsPictureRequested(picture));
+    EXPECT_EQ(announced, "Screenshot: " + picture.string() + "\n");
+    int width = 0;
+    int height = 0;
+    for (const fs::path& file : {picture, directory / "frame_1.png"})
+    {
+        const std::vector<int> pixel = PixelOf(file, 5, 5, width, height);
+        ASSERT_EQ(pixel.size(), 4u) << file;
+        EXPECT_NEAR(pixel[0], 51, 1) << file << ": the same frame as the capture of its time";
+    }
+
+    std::vector<CapturedFrame> frames;
+    capture.SetFrameSink([&frames](const CapturedFrame& frame) { frames.push_back(frame); });
+    for (const float red : {0.4f, 1.0f})
+    {
+        renderer->SetBackgroundColorF(red, 0.6f, 0.8f, 1.0f);
+        RenderAt(2'000'000'000);
+    }
+    capture.SetFrameSink(nullptr);
+    RenderAt(3'000'000'000);
+    ASSERT_EQ(frames.size(), 2u) << "one frame a render while the sink is set";
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        EXPECT_EQ(frames[i].width, 40u);
+        EXPECT_EQ(frames[i].height, 30u);
+        ASSERT_EQ(frames[i].rgba.size(), 40u * 30u * 4u);
+        EXPECT_NEAR(frames[i].rgba[0], i == 0 ? 102 : 255, 1);
+        EXPECT_NEAR(frames[i].rgba[1], 153, 1);
+        EXPECT_EQ(frames[i].rgba[3], 255);
+    }
+    EXPECT_EQ(capture.GetWritten().size(), 2u) << "a sink's frames are no files";
+}
+
 TEST_F(FrameCaptureGpuTest, AFolderThatCannotBeWrittenIsReportedAndTheRunGoesOn)
 {
     FrameCaptureRequest request{directory / "missing" / "deeper", {{"0", 0}}};

@@ -7,6 +7,8 @@
 #include "actors/TransformComponent.h"
 #include "events/ActorEvents.h"
 #include "events/EventManager.h"
+#include "events/Process.h"
+#include "events/ProcessManager.h"
 #include "platform/win32/MessageQueue.h"
 #include "render/components/CameraComponent.h"
 #include "render/components/LightComponent.h"
@@ -629,6 +631,82 @@ TEST(RunningLogicTest, TicksTheParticleSystemWithTheDeltaClampedToSixteenMillise
     EXPECT_EQ(logic->physics->postUpdates, 3);
     // The logic's own lifetime is not clamped.
     EXPECT_EQ(logic->GetLifetime(), 66000000u);
+}
+
+// Notes the deltas of its ticks; it runs until the test ends.
+class DeltaProbeProcess : public Process
+{
+public:
+    std::vector<int64_t> deltas;
+
+protected:
+    void OnUpdate(const GameTimerDelta& delta) override { deltas.push_back(delta.delta); }
+};
+
+TEST_F(LogicTest, APausedWorldStandsStillWhileItsViewsRunAndAStepMovesItOneFrame)
+{
+    logic->ChangeState(kIdleState);
+    CreateWithProbe();
+    auto view = std::make_shared<TestView>();
+    logic->AddView(view, 0);
+    auto process = std::make_shared<DeltaProbeProcess>();
+    logic->GetProcessManager().AttachProcess(process);
+    constexpr int64_t kStep = BaseEngineLogic::kStepNanoseconds;
+
+    struct Step
+    {
+        const char* what;
+        bool paused;
+        bool stepOnce;
+        GameTimerDelta frame;
+        int64_t worldDelta; // what components and processes were given (none: not ticked)
+        int64_t timeHeld;   // after the update
+    };
+    const Step steps[] = {
+        {"running", false, false, {5, 5}, 5, 0},
+        {"paused", true, false, {7, 12}, 0, 7},
+        {"a step", true, true, {9, 21}, kStep, 16 - kStep},
+        {"the step is used up", true, false, {4, 25}, 0, 20 - kStep},
+        {"resumed", false, false, {3, 28}, 3, 20 - kStep},
+        {"a step asked while running is not kept", false, true, {2, 30}, 2, 20 - kStep},
+        {"paused again", true, false, {1, 31}, 0, 21 - kStep},
+    };
+    uint64_t lifetime = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        UpdateProbeComponent::updated.clear();
+        process->deltas.clear();
+        view->updates.clear();
+        logic->SetPaused(step.paused);
+        if (step.stepOnce)
+            logic->StepOnce();
+        logic->OnUpdate(step.frame);
+        lifetime += static_cast<uint64_t>(step.worldDelta);
+        const bool moved = step.worldDelta != 0;
+        EXPECT_EQ(logic->IsPaused(), step.paused);
+        EXPECT_EQ(logic->GetWorldDelta(), step.worldDelta);
+        EXPECT_EQ(logic->GetTimeHeld(), step.timeHeld);
+        EXPECT_EQ(logic->GetLifetime(), lifetime);
+        EXPECT_EQ(UpdateProbeComponent::updated.size(), moved ? 1u : 0u);
+        EXPECT_EQ(process->deltas, moved ? std::vector<int64_t>{step.worldDelta} : std::vector<int64_t>{});
+        ASSERT_EQ(view->updates.size(), 1u) << "the views run on the real frame";
+        EXPECT_EQ(view->updates[0].delta, step.frame.delta);
+        EXPECT_EQ(view->updates[0].total, step.frame.total);
+    }
+}
+
+TEST(RunningLogicTest, APausedWorldDoesNotTickTheParticleSystemUntilAStep)
+{
+    auto logic = std::make_shared<PhysicsLogic>();
+    logic->ChangeState(BaseEngineLogic::kRunning);
+    logic->SetPaused(true);
+    logic->OnUpdate({10000000, 10000000});
+    EXPECT_TRUE(logic->physics->log.empty());
+    logic->StepOnce();
+    logic->OnUpdate({10000000, 20000000});
+    ASSERT_EQ(logic->physics->log.size(), 1u);
+    EXPECT_EQ(logic->physics->log[0].delta, 16000000) << "one step, clamped as every step is";
 }
 
 TEST_F(LogicTest, RandomFloatsAreSingleDrawsOverTheHalfOpenUnitRange)

@@ -369,6 +369,34 @@ TEST(ActorInspectorTest, TheListIsFilteredByNameIgnoringCaseAndSortedById)
     }
 }
 
+TEST(ActorMenuUITest, ThePlotKeepsTheRealFrameTimesWhileThePausedWorldsDeltaIsNone)
+{
+    ActorMenuUI menu(nullptr, nullptr);
+    // Running, then paused: the delta given is the world's, the totals still tell the time between frames.
+    const GameTimerDelta frames[] = {
+        {16'000'000, 16'000'000}, {0, 40'000'000}, {0, 90'000'000}, {20'000'000, 110'000'000}};
+    for (const GameTimerDelta& frame : frames)
+        menu.OnRender(frame, nullptr);
+    EXPECT_EQ(menu.GetFrameTimes().GetMilliseconds(), (std::vector<float>{16.0f, 24.0f, 50.0f, 20.0f}));
+}
+
+TEST(ActorInspectorTest, TheStatisticsWindowNamesTheFreeCameraAndAPausedWorld)
+{
+    struct Case
+    {
+        ViewStatus status;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{false, false}, "Frame###Frame"},
+        {{true, false}, "Frame - free camera###Frame"},
+        {{false, true}, "Frame - paused###Frame"},
+        {{true, true}, "Frame - free camera, paused###Frame"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatsWindowTitle(c.status), c.title);
+}
+
 TEST(FrameTimeHistoryTest, KeepsTheFramesOfTheWindowAndCountsFramesPerSecond)
 {
     FrameTimeHistory history(2.0);

@@ -15,6 +15,8 @@
 #include "scene/LightNode.h"
 #include "scene/QualifierNode.h"
 #include "tests/actors/FakeEngineLogic.h"
+#include "tests/math/MathTestSupport.h"
+#include "view/MovementController.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -405,6 +407,106 @@ TEST_F(HumanViewTest, CameraIsChosenByActorNameAndKeptWhenTheNameFindsNoCamera)
     logic.logic->actors.clear();
     first->ClearComponents();
     EXPECT_EQ(view->GetCameraNode(), nullptr) << "the camera goes with its component";
+}
+
+// An actor named name with a camera of its own, placed at position, known to the fake logic.
+std::shared_ptr<Actor> AddCameraActor(FakeEngineLogic& logic, const char* name, ActorId id,
+                                      const Vec3& position)
+{
+    auto actor = std::make_shared<Actor>(id);
+    actor->SetName(name);
+    auto camera = std::make_shared<CameraComponent>();
+    pugi::xml_document element;
+    element.load_string("<CameraComponent><Fov>60</Fov></CameraComponent>");
+    EXPECT_TRUE(camera->Init(element.first_child()));
+    camera->SetOwner(actor);
+    actor->AddComponent(camera);
+    camera->PostInit();
+    camera->GetCameraNode()->SetTransform(MatrixTranslation(position));
+    logic.actors[name] = actor;
+    return actor;
+}
+
+TEST_F(HumanViewTest, AWorldsCameraActorIsControlledByTheFreeCameraTheOneKeyboardAndPointerHandler)
+{
+    const auto actor = AddCameraActor(*logic.logic, "cam", 1, {4.0f, 0.0f, 0.0f});
+    const std::shared_ptr<CameraNode> worldCamera = LockComponent<CameraComponent>(actor)->GetCameraNode();
+    EXPECT_EQ(view->GetMovementController(), nullptr) << "no handler before a world is loaded";
+    Load("<World><Scene><Camera><SelectName>cam</SelectName></Camera></Scene></World>");
+    ASSERT_NE(view->GetMovementController(), nullptr);
+    EXPECT_EQ(view->GetControlledActor(), actor);
+    EXPECT_EQ(view->GetCameraNode(), worldCamera);
+
+    struct Step
+    {
+        UINT message;
+        WPARAM key;
+        bool freeCamera;
+    };
+    const Step steps[] = {
+        {WM_KEYDOWN, 'C', true}, {WM_KEYDOWN, 'C', true}, // held: one switch
+        {WM_KEYUP, 'C', true},   {WM_KEYDOWN, 'X', true}, {WM_KEYDOWN, 'C', false}, {WM_KEYUP, 'C', false},
+    };
+    for (const Step& step : steps)
+    {
+        EXPECT_EQ(view->MsgProc(0, step.message, step.key, 0), 0);
+        EXPECT_EQ(view->IsFreeCameraActive(), step.freeCamera) << step.message << " " << step.key;
+        EXPECT_EQ(view->GetCameraNode(),
+                  step.freeCamera ? view->GetMovementController()->GetCamera() : worldCamera);
+    }
+
+    // Switched on, it starts at the world camera and flies on the view's update.
+    view->MsgProc(0, WM_KEYDOWN, 'C', 0);
+    view->MsgProc(0, WM_KEYUP, 'C', 0);
+    ExpectVec3Near(view->GetMovementController()->GetPosition(), {4.0f, 0.0f, 0.0f});
+    view->MsgProc(0, WM_KEYDOWN, 'W', 0);
+    view->OnUpdate({1'000'000'000, 1'000'000'000});
+    ExpectVec3Near(view->GetMovementController()->GetPosition(), {4.0f, 0.0f, 5.0f});
+}
+
+TEST_F(HumanViewTest, PointerMessagesReachTheFreeCameraUnlessAnElementTakesThem)
+{
+    AddCameraActor(*logic.logic, "cam", 1, {0.0f, 0.0f, 0.0f});
+    auto menu = std::make_shared<LoggingElement>("menu", 1, log);
+    view->PushElement(menu);
+    Load("<World><Scene><Camera><SelectName>cam</SelectName></Camera></Scene></World>");
+    MovementController& controller = *view->GetMovementController();
+    view->MsgProc(0, WM_KEYDOWN, 'C', 0);
+    view->MsgProc(0, WM_KEYUP, 'C', 0);
+
+    view->MsgProc(0, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+    view->MsgProc(0, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(110, 10));
+    EXPECT_NEAR(controller.GetYaw(), 100 * MovementController::kRadiansPerPixel, 1e-5f);
+    view->MsgProc(0, WM_RBUTTONUP, 0, MAKELPARAM(110, 10));
+    view->MsgProc(0, WM_MOUSEWHEEL, static_cast<WPARAM>(WHEEL_DELTA) << 16, 0);
+    EXPECT_NEAR(controller.GetSpeed(), MovementController::kDefaultSpeed * 1.25f, 1e-4f);
+
+    // The debug GUI gets the mouse first: what it takes turns nothing and keeps the speed.
+    menu->consumes = true;
+    EXPECT_EQ(view->MsgProc(0, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10)), 1);
+    EXPECT_EQ(view->MsgProc(0, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(300, 10)), 1);
+    EXPECT_EQ(view->MsgProc(0, WM_MOUSEWHEEL, static_cast<WPARAM>(WHEEL_DELTA) << 16, 0), 1);
+    EXPECT_EQ(view->MsgProc(0, WM_KEYDOWN, 'C', 0), 1);
+    EXPECT_NEAR(controller.GetYaw(), 100 * MovementController::kRadiansPerPixel, 1e-5f);
+    EXPECT_NEAR(controller.GetSpeed(), MovementController::kDefaultSpeed * 1.25f, 1e-4f);
+    EXPECT_TRUE(view->IsFreeCameraActive());
+}
+
+TEST_F(HumanViewTest, TheFreeCameraStartsFromTheControlledActorsCamera)
+{
+    AddCameraActor(*logic.logic, "cam", 1, {1.0f, 0.0f, 0.0f});
+    const auto other = AddCameraActor(*logic.logic, "cam2", 2, {0.0f, 9.0f, 0.0f});
+    Load("<World><Scene><Camera><SelectName>cam</SelectName></Camera></Scene></World>");
+    view->SetControlledActor(other);
+    EXPECT_EQ(view->GetControlledActor(), other);
+    view->MsgProc(0, WM_KEYDOWN, 'C', 0);
+    ExpectVec3Near(view->GetMovementController()->GetPosition(), {0.0f, 9.0f, 0.0f});
+
+    // An actor without a camera leaves the start at the world's camera.
+    view->SetControlledActor(std::make_shared<Actor>(3));
+    EXPECT_FALSE(view->IsFreeCameraActive()) << "a new controller starts switched off";
+    view->MsgProc(0, WM_KEYDOWN, 'C', 0);
+    ExpectVec3Near(view->GetMovementController()->GetPosition(), {1.0f, 0.0f, 0.0f});
 }
 
 TEST_F(HumanViewTest, EscapePostsTheQuitMessageUnlessAnElementTookTheKey)

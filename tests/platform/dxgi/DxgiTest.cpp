@@ -2,14 +2,39 @@
 
 #include "platform/d3d12vk/LiveObjects.h"
 #include "platform/dxgi/Dxgi.h"
+#include "platform/dxgi/SwapChain.h"
 #include "platform/win32/WindowTable.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
+
+TEST(Dxgi, ASyncIntervalOfZeroPresentsInMailboxModeWhereTheSurfaceHasIt)
+{
+    using Modes = std::vector<VkPresentModeKHR>;
+    const Modes all = {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_FIFO_KHR,
+                       VK_PRESENT_MODE_FIFO_RELAXED_KHR};
+    const struct
+    {
+        UINT syncInterval;
+        Modes supported;
+        VkPresentModeKHR chosen;
+    } cases[] = {
+        {1, all, VK_PRESENT_MODE_FIFO_KHR},
+        {4, all, VK_PRESENT_MODE_FIFO_KHR},
+        {0, all, VK_PRESENT_MODE_MAILBOX_KHR},
+        // Immediate tears, which a present without the tearing flag must not: vertical sync stays.
+        {0, {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_FIFO_KHR}, VK_PRESENT_MODE_FIFO_KHR},
+        {0, {VK_PRESENT_MODE_FIFO_KHR}, VK_PRESENT_MODE_FIFO_KHR},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dxgi::SwapChain::ChoosePresentMode(c.syncInterval, c.supported), c.chosen)
+            << "sync interval " << c.syncInterval << ", " << c.supported.size() << " modes";
+}
 
 TEST(Dxgi, AdaptersAreTheVulkanDevicesWithTheSoftwareFlagOnCpuDevices)
 {

@@ -104,7 +104,8 @@ protected:
                                              step);
     }
 
-    HRESULT PresentCleared(IDXGISwapChain4* chain, const Buffers& buffers, const std::array<int, 3>& rgb)
+    HRESULT PresentCleared(IDXGISwapChain4* chain, const Buffers& buffers, const std::array<int, 3>& rgb,
+                           UINT syncInterval = 1)
     {
         const float color[4] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
         const UINT index = chain->GetCurrentBackBufferIndex();
@@ -118,18 +119,18 @@ protected:
         list->ResourceBarrier(1, &toPresent);
         ExecuteAndWait();
         WaitForSingleObjectEx(chain->GetFrameLatencyWaitableObject(), INFINITE, TRUE);
-        return chain->Present(1, 0);
+        return chain->Present(syncInterval, 0);
     }
 
     // Presents the colour until the screen pixel (x, y) shows it, within a bounded number of
     // frames (the X server shows a frame once the presentation engine has passed it on).
     std::array<int, 3> PresentUntilShown(IDXGISwapChain4* chain, const Buffers& buffers,
-                                         const std::array<int, 3>& rgb, int x, int y)
+                                         const std::array<int, 3>& rgb, int x, int y, UINT syncInterval = 1)
     {
         std::array<int, 3> seen{};
         for (int attempt = 0; attempt < 60; ++attempt)
         {
-            EXPECT_EQ(PresentCleared(chain, buffers, rgb), S_OK);
+            EXPECT_EQ(PresentCleared(chain, buffers, rgb, syncInterval), S_OK);
             WaitForQueue(queue.Get());
             seen = ScreenPixel(x, y);
             if (seen == rgb)
@@ -255,4 +256,33 @@ TEST_F(WindowTest, AResizedWindowIsPresentedAtItsNewSize)
     EXPECT_EQ(ScreenPixel(20, 20), second);
 }
 
+TEST_F(WindowTest, PresentsWithoutSyncAreShownAndSyncComesBack)
+{
+    DXGI_SWAP_CHAIN_DESC1 desc{};
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 3;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    desc.Flags = DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
+    ComPtr<IDXGISwapChain1> chain1;
+    ASSERT_EQ(factory->CreateSwapChainForHwnd(queue.Get(), window, &desc, nullptr, nullptr, &chain1), S_OK);
+    ComPtr<IDXGISwapChain4> chain;
+    ASSERT_EQ(chain1.As(&chain), S_OK);
+    SDL_ShowWindow(sdlWindow);
+    const Buffers buffers = GetBuffers(chain.Get());
+
+    // Each change of the sync interval makes the Vulkan swapchain again in another present mode.
+    const struct
+    {
+        UINT syncInterval;
+        std::array<int, 3> rgb;
+    } steps[] = {{0, {200, 40, 40}}, {1, {40, 200, 40}}, {0, {40, 40, 200}}};
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(PresentUntilShown(chain.Get(), buffers, step.rgb, 20, 20, step.syncInterval), step.rgb)
+            << "sync interval " << step.syncInterval;
+    }
+    WaitForQueue(queue.Get());
+}
 } // namespace
