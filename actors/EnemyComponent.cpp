@@ -13,6 +13,14 @@ bool EnemyComponent::Init(pugi::xml_node element)
     return true;
 }
 
+pugi::xml_node EnemyComponent::WriteXmlElement(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child(kName.c_str());
+    WriteXmlText(element, "EnemyTarget", targetName);
+    WriteXmlNumber(element, "EnemyForce", force);
+    return element;
+}
+
 void EnemyComponent::Update(const GameTimerDelta& delta)
 {
     const float duration = static_cast<float>(delta.delta) / 1000000.0f;
