@@ -227,14 +227,19 @@ void HumanView::SetCameraByName(const std::string& name)
 
 bool HumanView::LoadGameDelegate(pugi::xml_node node)
 {
-    if (const pugi::xml_node sceneSettings = node.child("Scene"))
-        ApplySceneSettings(sceneSettings);
+    ApplyWorldSettings(node);
     if (sceneElement)
     {
         PushElement(sceneElement);
         sceneElement->OnRestore();
     }
     return true;
+}
+
+void HumanView::ApplyWorldSettings(pugi::xml_node node)
+{
+    if (const pugi::xml_node sceneSettings = node.child("Scene"))
+        ApplySceneSettings(sceneSettings);
 }
 
 void HumanView::ApplySceneSettings(pugi::xml_node sceneSettings)

@@ -418,7 +418,7 @@ TEST_F(LogicTest, ComponentsMayDestroyAndCreateActorsDuringTheUpdate)
 
 TEST_F(LogicTest, FirstUpdateAttachesAHumanViewAndLoadsTheMainMenu)
 {
-    logic->SetWorldFiles({"main_menu.xml", "World.xml"});
+    logic->SetWorldFiles({"main_menu.xml", "World.xml", "saved_worlds"});
     std::vector<std::shared_ptr<TestView>> created;
     logic->SetHumanViewCreator(
         [&created]
@@ -456,7 +456,7 @@ TEST_F(LogicTest, MissingMainMenuIsReportedAndPostsTheQuitMessageWithAFailureCod
          FixtureDirectory(),
          "Error: cannot load the world : File was not found\n"},
         {"the installed file is not there",
-         {"main_menu.xml", "World.xml"},
+         {"main_menu.xml", "World.xml", "saved_worlds"},
          FixtureDirectory() / "actors",
          "Error: cannot load the world main_menu.xml: File was not found\n"},
     };
@@ -487,7 +487,7 @@ TEST_F(LogicTest, LoadedMainMenuPostsNoQuitMessage)
     while (PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE))
     {
     }
-    logic->SetWorldFiles({"main_menu.xml", "World.xml"});
+    logic->SetWorldFiles({"main_menu.xml", "World.xml", "saved_worlds"});
     testing::internal::CaptureStderr();
     logic->ChangeState(BaseEngineLogic::kMainMenu);
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("cannot load the world"), std::string::npos);
