@@ -56,6 +56,23 @@ CommandLineResult Refuse(std::string error)
 {
     return {std::nullopt, std::move(error)};
 }
+
+// The file after --world; an option in its place means the file was left out.
+std::optional<std::string> WorldFileArgument(const std::vector<std::string>& arguments, size_t i,
+                                             std::string& error)
+{
+    if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0)
+    {
+        error = "--world needs a world file";
+        return std::nullopt;
+    }
+    if (arguments[i + 1].empty())
+    {
+        error = "--world: the file name is empty";
+        return std::nullopt;
+    }
+    return arguments[i + 1];
+}
 } // namespace
 
 CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
@@ -85,6 +102,20 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
             options.capture = FrameCaptureRequest{directory, *times};
             i += 2;
         }
+        else if (argument == "--world")
+        {
+            if (options.world)
+                return Refuse("--world is given more than once");
+            std::string error;
+            options.world = WorldFileArgument(arguments, i, error);
+            if (!options.world)
+                return Refuse(error);
+            ++i;
+        }
+        else if (argument == "--watch")
+        {
+            options.watch = true;
+        }
         else
         {
             return Refuse("unknown option \"" + argument + "\"");
@@ -95,9 +126,15 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
 
 const char* CommandLineUsage()
 {
-    return "usage: skyvale [--capture-frames <folder> <t1,t2,...>] [--help]\n"
+    return "usage: skyvale [--capture-frames <folder> <t1,t2,...>] [--world <file>] [--watch] [--help]\n"
            "  --capture-frames <folder> <t1,t2,...>  write the frame presented at or after each time "
            "(seconds\n"
            "                                         since start, e.g. 2,10.5) as <folder>/frame_<t>.png\n"
+           "  --world <file>                         start from this world file (one that Save world wrote, "
+           "for\n"
+           "                                         example) instead of main_menu.xml\n"
+           "  --watch                                load again the world, actor, texture and shader files "
+           "that\n"
+           "                                         change on disk while the program runs\n"
            "  --help                                 this text\n";
 }

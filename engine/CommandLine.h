@@ -26,6 +26,10 @@ struct CommandLineOptions
 {
     bool showHelp = false;
     std::optional<FrameCaptureRequest> capture;
+    // The world file to start from instead of the demo's own, as given.
+    std::optional<std::string> world;
+    // Load again the world, actor, texture and shader files that change on disk while the program runs.
+    bool watch = false;
 };
 
 // The parsed options, or the reason the arguments were refused (with options empty).
@@ -38,6 +42,8 @@ struct CommandLineResult
 // The program's arguments without its name:
 //   --capture-frames <dir> <t1,t2,...>   write the frame presented at or after each time (seconds since
 //                                        start, plain decimals) as <dir>/frame_<t>.png
+//   --world <file>                       start from this world file instead of main_menu.xml
+//   --watch                              load again what changes on disk while the program runs
 //   --help                               the usage text
 CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments);
 // The usage text, one option a line.

@@ -11,6 +11,8 @@ inline constexpr const char* kWindowClassName = "MyTestWindowsClass";
 // The world loaded when the logic reaches its main menu state, and the one its loading chain switches to.
 inline constexpr const char* kMainMenuWorldFile = "main_menu.xml";
 inline constexpr const char* kPlayWorldFile = "World.xml";
+// The folder beside the executable that the debug interface's "Save world" writes into, one folder a save.
+inline constexpr const char* kSavedWorldsFolder = "saved_worlds";
 
 // Background music, relative to the run folder.
 inline constexpr const wchar_t* kMusicFile = L"data/sound/Drovane.mp3";
