@@ -28,6 +28,9 @@ public:
     virtual void Update(const GameTimerDelta& delta) { (void)delta; }
     virtual void OnChanged() {}
     virtual pugi::xml_node ToXmlElement() = 0;
+    // Appends to parent the element Init reads, named after the class, with the component's current values,
+    // so that Init on it gives another component these values. Returns the new element.
+    virtual pugi::xml_node WriteXmlElement(pugi::xml_node parent) const = 0;
     // The full 64-bit hash of the class name, cut to the 32-bit id the actor files it under.
     virtual ComponentId GetComponentId() const
     {

@@ -8,6 +8,7 @@
 #include "events/IEventManager.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace
@@ -47,21 +48,22 @@ bool ActorFactory::RegisterComponent(const std::string& name, ComponentCreator c
 std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pugi::xml_node overrides,
                                                  const Mat4* initialTransform, ActorId actorId)
 {
+    createError.clear();
     // The parser sizes a file by seeking to its end, which for a directory asks for an impossible buffer.
     std::error_code error;
     if (!std::filesystem::is_regular_file(resource, error))
     {
-        return nullptr;
+        return Fail("not a file that can be read");
     }
     pugi::xml_document document;
-    if (!document.load_file(resource.c_str()))
+    if (const pugi::xml_parse_result result = document.load_file(resource.c_str()); !result)
     {
-        return nullptr;
+        return Fail(std::string(result.description()) + " at offset " + std::to_string(result.offset));
     }
     const pugi::xml_node actorElement = document.child("Actor");
     if (!actorElement)
     {
-        return nullptr;
+        return Fail("no Actor element at the top of the document");
     }
     if (actorId == kInvalidActorId)
     {
@@ -79,7 +81,7 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
         const std::shared_ptr<ActorComponent> component = CreateComponent(child);
         if (!component)
         {
-            return nullptr;
+            return Fail(DescribeComponentFailure(child));
         }
         actor->AddComponent(component);
         component->SetOwner(actor);
@@ -110,6 +112,26 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
         events->QueueEvent(std::make_shared<EvtData_New_Actor>(actor->GetId(), kNoViewId));
     }
     return actor;
+}
+
+std::shared_ptr<Actor> ActorFactory::Fail(std::string reason)
+{
+    createError = std::move(reason);
+    return nullptr;
+}
+
+std::string ActorFactory::DescribeComponentFailure(pugi::xml_node child) const
+{
+    if (child.type() != pugi::node_element)
+    {
+        return "text where a component element belongs";
+    }
+    const std::string name = child.name();
+    if (!componentCreators.contains(ComponentIdFromName(name)))
+    {
+        return "no component class is named " + name;
+    }
+    return "the " + name + " element cannot be read";
 }
 
 std::shared_ptr<ActorComponent> ActorFactory::CreateComponent(pugi::xml_node node)

@@ -38,9 +38,17 @@ public:
     bool RegisterComponent(const std::string& name, ComponentCreator creator);
 
     ActorId GetLastActorId() const { return lastActorId; }
+    // Why the latest CreateActor gave an empty result (the parser's reason, or the element it could not make
+    // a component of); empty after a success.
+    const std::string& GetCreateError() const { return createError; }
 
 private:
+    std::shared_ptr<Actor> Fail(std::string reason);
+    // Why the actor element's child made no component.
+    std::string DescribeComponentFailure(pugi::xml_node child) const;
+
     ActorId lastActorId = 0;
+    std::string createError;
     std::unordered_map<ComponentId, ComponentCreator> componentCreators;
     std::unordered_map<ComponentId, std::string> componentNames;
 };

@@ -13,6 +13,14 @@ bool EnemyComponent::Init(pugi::xml_node element)
     return true;
 }
 
+pugi::xml_node EnemyComponent::WriteXmlElement(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child(kName.c_str());
+    WriteXmlText(element, "EnemyTarget", targetName);
+    WriteXmlNumber(element, "EnemyForce", force);
+    return element;
+}
+
 std::optional<EnemyComponent::Pursuit> EnemyComponent::FindPursuit() const
 {
     const std::shared_ptr<IEngineLogic> logic = IEngineLogic::GetCurrent();

@@ -25,6 +25,8 @@ public:
     // missing.
     void Update(const GameTimerDelta& delta) override;
     pugi::xml_node ToXmlElement() override { return {}; }
+    // EnemyTarget and EnemyForce.
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override;
     const std::string& GetName() const override { return kName; }
 
     const std::string& GetTargetName() const { return targetName; }

@@ -14,6 +14,13 @@ bool OrientationRelationComponent::Init(pugi::xml_node element)
     return true;
 }
 
+pugi::xml_node OrientationRelationComponent::WriteXmlElement(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child(kName.c_str());
+    WriteXmlText(element, "RelateTo", relatedName);
+    return element;
+}
+
 std::weak_ptr<Actor> OrientationRelationComponent::GetRelatedActor() const
 {
     const std::shared_ptr<IEngineLogic> logic = IEngineLogic::GetCurrent();

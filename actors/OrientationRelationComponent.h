@@ -25,6 +25,9 @@ public:
     // transform is missing.
     void Update(const GameTimerDelta& delta) override;
     pugi::xml_node ToXmlElement() override { return {}; }
+    // RelateTo. The axes are not written: they follow from the positions (the heading from a new random
+    // direction at the first update).
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override;
     const std::string& GetName() const override { return kName; }
 
     std::string* GetRelatedName() { return &relatedName; }

@@ -68,6 +68,25 @@ bool ParticleComponent::Init(pugi::xml_node element)
     return true;
 }
 
+pugi::xml_node ParticleComponent::WriteXmlElement(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child(kName.c_str());
+    WriteXmlVector(element, "Velocity", particle.velocity);
+    WriteXmlVector(element, "Acceleration", particle.acceleration);
+    const float inverseMass = particle.inverseMass;
+    const float mass =
+        inverseMass <= ParticleState::kImmovableInverseMass
+            ? std::numeric_limits<float>::max()
+            : FloatReadingBackAs(inverseMass, 1.0f / inverseMass, [](float m) { return 1.0f / m; });
+    WriteXmlNumber(element, "Mass", mass);
+    WriteXmlNumber(element, "Damping", particle.damping);
+    WriteXmlNumber(element, "Radius", particle.radius);
+    WriteXmlNumber(element, "SleepEpsilon", particle.sleepEpsilon);
+    WriteXmlFlag(element, "IsSleep", particle.awake);
+    WriteXmlFlag(element, "CanSleep", particle.canSleep);
+    return element;
+}
+
 void ParticleComponent::PostInit()
 {
     const std::shared_ptr<Actor> ownerActor = GetOwner().lock();

@@ -25,6 +25,9 @@ public:
     // Starts the particle at the actor's position and announces its state.
     void PostInit() override;
     pugi::xml_node ToXmlElement() override { return {}; }
+    // Velocity, Acceleration, Mass, Damping, Radius, IsSleep (the awake state) and CanSleep. An immovable
+    // particle's mass is written as the largest float, which reads back as immovable.
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override;
     const std::string& GetName() const override { return kName; }
 
     ParticleState* GetParticle() { return &particle; }

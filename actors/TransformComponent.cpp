@@ -23,6 +23,15 @@ bool TransformComponent::Init(pugi::xml_node element)
     return true;
 }
 
+pugi::xml_node TransformComponent::WriteXmlElement(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child(kName.c_str());
+    WriteXmlVector(element, "Position", GetPosition());
+    WriteXmlAngleVector(element, "YawPitchRoll", GetYawPitchRoll());
+    WriteXmlVector(element, "Scale", GetScale());
+    return element;
+}
+
 void TransformComponent::SetTransform(const Mat4& newTransform)
 {
     transform = newTransform;

@@ -18,6 +18,8 @@ public:
     // angles, but the scale falls back to (1, 1, 1). A malformed vector fails and changes nothing.
     bool Init(pugi::xml_node element) override;
     pugi::xml_node ToXmlElement() override { return {}; }
+    // Position, YawPitchRoll (of the matrix, in degrees) and Scale.
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override;
     const std::string& GetName() const override { return kName; }
 
     const Mat4& GetTransform() const { return transform; }

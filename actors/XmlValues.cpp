@@ -2,8 +2,10 @@
 
 #include "math/MathUtil.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -28,6 +30,17 @@ bool ParseWholeFloat(const char* text, float& value)
     }
     value = narrowed;
     return true;
+}
+
+// How the readers turn a number's text into a float.
+float ReadBack(const char* text)
+{
+    return static_cast<float>(std::strtod(text, nullptr));
+}
+
+void SetAttribute(pugi::xml_node element, const char* name, float value)
+{
+    element.append_attribute(name).set_value(XmlFloatText(value).c_str());
 }
 
 } // namespace
@@ -152,4 +165,75 @@ XmlValue ReadXmlColour(pugi::xml_node parent, const char* name, Vec3& value)
     }
     value = read;
     return XmlValue::Read;
+}
+
+std::string XmlFloatText(float value)
+{
+    if (!std::isfinite(value))
+    {
+        return "0";
+    }
+    char text[32];
+    // The shortest text reads back exactly through a float conversion; the readers go through a double
+    // first, which only the longer form is sure to survive.
+    const std::to_chars_result shortest = std::to_chars(text, text + sizeof(text) - 1, value);
+    *shortest.ptr = '\0';
+    if (shortest.ec == std::errc() && ReadBack(text) == value)
+    {
+        return text;
+    }
+    // Nine significant digits always come back as the same float.
+    const std::to_chars_result longForm =
+        std::to_chars(text, text + sizeof(text) - 1, value, std::chars_format::general, 9);
+    *longForm.ptr = '\0';
+    return text;
+}
+
+void WriteXmlNumber(pugi::xml_node parent, const char* name, float value)
+{
+    parent.append_child(name).text().set(XmlFloatText(value).c_str());
+}
+
+void WriteXmlInteger(pugi::xml_node parent, const char* name, int32_t value)
+{
+    parent.append_child(name).text().set(std::to_string(value).c_str());
+}
+
+void WriteXmlFlag(pugi::xml_node parent, const char* name, bool value)
+{
+    parent.append_child(name).text().set(value ? "1" : "0");
+}
+
+void WriteXmlText(pugi::xml_node parent, const char* name, const std::string& value)
+{
+    parent.append_child(name).text().set(value.c_str());
+}
+
+void WriteXmlVector(pugi::xml_node parent, const char* name, const Vec3& value)
+{
+    pugi::xml_node element = parent.append_child(name);
+    SetAttribute(element, "x", value.x);
+    SetAttribute(element, "y", value.y);
+    SetAttribute(element, "z", value.z);
+}
+
+void WriteXmlAngleVector(pugi::xml_node parent, const char* name, const Vec3& radians)
+{
+    WriteXmlVector(
+        parent, name,
+        {DegreesReadingBackAs(radians.x), DegreesReadingBackAs(radians.y), DegreesReadingBackAs(radians.z)});
+}
+
+void WriteXmlColour(pugi::xml_node parent, const char* name, const Vec3& value)
+{
+    pugi::xml_node element = parent.append_child(name);
+    SetAttribute(element, "r", value.x);
+    SetAttribute(element, "g", value.y);
+    SetAttribute(element, "b", value.z);
+}
+
+float DegreesReadingBackAs(float radians)
+{
+    return FloatReadingBackAs(radians, radians / DegreesToRadians(1.0f),
+                              [](float degrees) { return DegreesToRadians(degrees); });
 }

@@ -2,7 +2,6 @@
 
 #include "d3d12/Device.h"
 #include "d3d12/RootSignature.h"
-#include "platform/win32/WideText.h"
 
 #include <dxguids/dxguids.h>
 
@@ -25,7 +24,7 @@ std::shared_ptr<Shader> ComputePipelineState::GetShader(ShaderType type) const
     return type == ShaderType::Compute ? computeShader : nullptr;
 }
 
-void ComputePipelineState::Create()
+Microsoft::WRL::ComPtr<ID3D12PipelineState> ComputePipelineState::CreatePlatformPipeline() const
 {
     D3D12_COMPUTE_PIPELINE_STATE_DESC desc = {};
     desc.pRootSignature = rootSignature->GetD3D12RootSignature().Get();
@@ -35,9 +34,9 @@ void ComputePipelineState::Create()
     }
     desc.NodeMask = device->GetNodeMask();
     desc.Flags = D3D12_PIPELINE_STATE_FLAG_NONE;
+    Microsoft::WRL::ComPtr<ID3D12PipelineState> pipeline;
     ThrowIfCreationFailed(
-        device->GetD3D12Device()->CreateComputePipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)),
+        device->GetD3D12Device()->CreateComputePipelineState(&desc, IID_PPV_ARGS(&pipeline)),
         {{"compute", computeShader}});
-    d3d12PipelineState->SetName(WideFromNarrow(name).c_str());
-    isCreated = true;
+    return pipeline;
 }

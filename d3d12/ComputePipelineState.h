@@ -12,7 +12,7 @@ public:
     void SetShader(const std::shared_ptr<Shader>& shader) override;
     std::shared_ptr<Shader> GetShader(ShaderType type) const override;
     bool HasShader(ShaderType type) const override { return GetShader(type) != nullptr; }
-    void Create() override;
+    Microsoft::WRL::ComPtr<ID3D12PipelineState> CreatePlatformPipeline() const override;
 
 private:
     std::shared_ptr<Shader> computeShader;

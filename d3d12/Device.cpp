@@ -277,7 +277,9 @@ std::shared_ptr<GraphicsPipelineState>
 Device::CreateGraphicsPipelineState(const std::string& name,
                                     const std::shared_ptr<RootSignature>& rootSignature)
 {
-    return std::make_shared<GraphicsPipelineState>(this, name, rootSignature);
+    auto pipelineState = std::make_shared<GraphicsPipelineState>(this, name, rootSignature);
+    KeepPipelineState(pipelineState);
+    return pipelineState;
 }
 
 std::shared_ptr<GraphicsPipelineState> Device::CreateGraphicsPipelineState(
@@ -292,6 +294,7 @@ std::shared_ptr<GraphicsPipelineState> Device::CreateGraphicsPipelineState(
     pipelineState->SetShader(domainShader);
     pipelineState->SetShader(hullShader);
     pipelineState->SetShader(geometryShader);
+    KeepPipelineState(pipelineState);
     return pipelineState;
 }
 
@@ -302,5 +305,29 @@ Device::CreateComputePipelineState(const std::string& name,
 {
     auto pipelineState = std::make_shared<ComputePipelineState>(this, name, rootSignature);
     pipelineState->SetShader(computeShader);
+    KeepPipelineState(pipelineState);
     return pipelineState;
+}
+
+void Device::KeepPipelineState(const std::shared_ptr<PipelineStateObject>& pipelineState)
+{
+    const std::lock_guard lock(pipelineStatesMutex);
+    // Forgetting the gone ones here keeps the list as long as the live pipelines, however many come and go.
+    std::erase_if(pipelineStates,
+                  [](const std::weak_ptr<PipelineStateObject>& kept) { return kept.expired(); });
+    pipelineStates.push_back(pipelineState);
+}
+
+std::vector<std::shared_ptr<PipelineStateObject>> Device::GetPipelineStates()
+{
+    const std::lock_guard lock(pipelineStatesMutex);
+    std::vector<std::shared_ptr<PipelineStateObject>> live;
+    for (const std::weak_ptr<PipelineStateObject>& kept : pipelineStates)
+    {
+        if (std::shared_ptr<PipelineStateObject> pipelineState = kept.lock())
+        {
+            live.push_back(std::move(pipelineState));
+        }
+    }
+    return live;
 }

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class AdapterData;
 class ByteAddressBuffer;
@@ -17,6 +19,7 @@ class ComputePipelineState;
 class DescriptorAllocator;
 class GraphicsPipelineState;
 class IndexBuffer;
+class PipelineStateObject;
 class PixelShader;
 class Resource;
 class RootSignature;
@@ -96,6 +99,9 @@ public:
     std::shared_ptr<ComputePipelineState>
     CreateComputePipelineState(const std::string& name, const std::shared_ptr<RootSignature>& rootSignature,
                                const std::shared_ptr<Shader>& computeShader);
+    // Every pipeline object made by this device that is still alive (for rebuilding those whose shader
+    // file changed).
+    std::vector<std::shared_ptr<PipelineStateObject>> GetPipelineStates();
 
 protected:
     Device(IUnknown* platformAdapter, std::shared_ptr<AdapterData> adapter);
@@ -111,4 +117,9 @@ private:
     bool resourceHeapTier2 = false;
     size_t bufferOffsetAlignment = D3D12_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT;
     UINT nodeMask = 0;
+    // Pipelines may be made on any thread that records (mip generation makes one per command list).
+    std::mutex pipelineStatesMutex;
+    std::vector<std::weak_ptr<PipelineStateObject>> pipelineStates;
+
+    void KeepPipelineState(const std::shared_ptr<PipelineStateObject>& pipelineState);
 };

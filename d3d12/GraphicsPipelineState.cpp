@@ -4,7 +4,6 @@
 #include "d3d12/PixelShader.h"
 #include "d3d12/RootSignature.h"
 #include "d3d12/VertexShader.h"
-#include "platform/win32/WideText.h"
 
 #include <dxguids/dxguids.h>
 
@@ -118,11 +117,11 @@ GraphicsPipelineState::BuildDesc(ID3D12RootSignature* d3d12RootSignature) const
     return desc;
 }
 
-void GraphicsPipelineState::Create()
+Microsoft::WRL::ComPtr<ID3D12PipelineState> GraphicsPipelineState::CreatePlatformPipeline() const
 {
     const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = BuildDesc(rootSignature->GetD3D12RootSignature().Get());
-    const HRESULT hr =
-        device->GetD3D12Device()->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState));
+    Microsoft::WRL::ComPtr<ID3D12PipelineState> pipeline;
+    const HRESULT hr = device->GetD3D12Device()->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&pipeline));
     // A depth-only pixel shader gives only its states, not its code.
     const auto pixel = std::dynamic_pointer_cast<PixelShader>(pixelShader);
     ThrowIfCreationFailed(hr, {{"vertex", vertexShader},
@@ -130,6 +129,5 @@ void GraphicsPipelineState::Create()
                                {"domain", domainShader},
                                {"geometry", geometryShader},
                                {"pixel", pixel && pixel->IsDepthOnly() ? nullptr : pixelShader}});
-    d3d12PipelineState->SetName(WideFromNarrow(name).c_str());
-    isCreated = true;
+    return pipeline;
 }

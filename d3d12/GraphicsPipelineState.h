@@ -12,7 +12,7 @@ public:
     std::shared_ptr<Shader> GetShader(ShaderType type) const override;
     bool HasShader(ShaderType type) const override { return GetShader(type) != nullptr; }
     // Throws std::out_of_range when a pixel shader has no depth-stencil format.
-    void Create() override;
+    Microsoft::WRL::ComPtr<ID3D12PipelineState> CreatePlatformPipeline() const override;
 
     // The description Create hands to the platform, built from the shaders.
     D3D12_GRAPHICS_PIPELINE_STATE_DESC BuildDesc(ID3D12RootSignature* d3d12RootSignature) const;

@@ -6,6 +6,18 @@
 
 #include <stdexcept>
 
+void PipelineStateObject::Create()
+{
+    ReplacePlatformPipeline(CreatePlatformPipeline());
+}
+
+void PipelineStateObject::ReplacePlatformPipeline(Microsoft::WRL::ComPtr<ID3D12PipelineState> pipeline)
+{
+    d3d12PipelineState = std::move(pipeline);
+    d3d12PipelineState->SetName(WideFromNarrow(name).c_str());
+    isCreated = true;
+}
+
 void PipelineStateObject::ThrowIfCreationFailed(
     HRESULT hr, const std::vector<std::pair<const char*, std::shared_ptr<Shader>>>& stages) const
 {

@@ -26,7 +26,14 @@ public:
     virtual void SetShader(const std::shared_ptr<Shader>& shader) = 0;
     virtual std::shared_ptr<Shader> GetShader(ShaderType type) const = 0;
     virtual bool HasShader(ShaderType type) const = 0;
-    virtual void Create() = 0;
+    // Creates the platform pipeline and makes it this object's.
+    virtual void Create();
+    // A platform pipeline from the shaders as they are now, without making it this object's; throws as
+    // Create does.
+    virtual Microsoft::WRL::ComPtr<ID3D12PipelineState> CreatePlatformPipeline() const = 0;
+    // Makes the pipeline this object's (a command list binds it from then on); the one before stays alive
+    // as long as command lists in flight hold it.
+    void ReplacePlatformPipeline(Microsoft::WRL::ComPtr<ID3D12PipelineState> pipeline);
 
     Microsoft::WRL::ComPtr<ID3D12PipelineState> GetD3D12PipelineState() const { return d3d12PipelineState; }
     bool IsCreated() const { return isCreated; }

@@ -34,6 +34,13 @@ Resource::Resource(Device* device, Microsoft::WRL::ComPtr<ID3D12Resource> resour
     CheckFeatureSupport();
 }
 
+void Resource::ReplaceD3D12Resource(Microsoft::WRL::ComPtr<ID3D12Resource> resource)
+{
+    d3d12Resource = std::move(resource);
+    CheckFeatureSupport();
+    SetName(name);
+}
+
 void Resource::SetName(const std::wstring& name)
 {
     this->name = name;

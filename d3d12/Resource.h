@@ -38,6 +38,10 @@ protected:
     Resource(Device* device, Microsoft::WRL::ComPtr<ID3D12Resource> resource,
              const D3D12_CLEAR_VALUE* clearValue = nullptr);
 
+    // Takes another platform resource in place of this one (its name carried over); users of this object
+    // then use the new one.
+    void ReplaceD3D12Resource(Microsoft::WRL::ComPtr<ID3D12Resource> resource);
+
     Device* device;
     Microsoft::WRL::ComPtr<ID3D12Resource> d3d12Resource;
     D3D12_FEATURE_DATA_FORMAT_SUPPORT formatSupport = {};

@@ -48,6 +48,8 @@ public:
     Microsoft::WRL::ComPtr<ID3DBlob> GetBlob() const { return blob; }
     D3D12_SHADER_BYTECODE GetBytecode() const;
     const std::string& GetFileName() const { return fileName; }
+    // New code for the shader (its file read again); pipelines created from then on use it.
+    void SetBlob(Microsoft::WRL::ComPtr<ID3DBlob> newBlob) { blob = std::move(newBlob); }
     void AddBindingName(const ShaderBinding& binding, const std::string& name)
     {
         bindingNames[binding] = name;

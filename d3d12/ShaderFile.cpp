@@ -4,12 +4,30 @@
 #include "platform/d3d12vk/D3DCompiler.h"
 #include "platform/win32/WideText.h"
 
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
 
 namespace
 {
 
-Microsoft::WRL::ComPtr<ID3DBlob> ReadBlob(const std::string& fileName)
+// The shaders loaded so far, for finding the ones a changed file made; the gone ones are forgotten as new
+// ones come. Effects load their shaders on any thread that makes them.
+std::mutex loadedShadersMutex;
+std::vector<std::weak_ptr<Shader>> loadedShaders;
+
+template <class T> std::shared_ptr<T> Kept(std::shared_ptr<T> shader)
+{
+    const std::lock_guard lock(loadedShadersMutex);
+    std::erase_if(loadedShaders, [](const std::weak_ptr<Shader>& kept) { return kept.expired(); });
+    loadedShaders.push_back(shader);
+    return shader;
+}
+
+} // namespace
+
+Microsoft::WRL::ComPtr<ID3DBlob> ReadShaderFile(const std::string& fileName)
 {
     Microsoft::WRL::ComPtr<ID3DBlob> blob;
     // The platform's text alone ("The system cannot find the file specified.") would not say which file.
@@ -28,19 +46,33 @@ Microsoft::WRL::ComPtr<ID3DBlob> ReadBlob(const std::string& fileName)
     return blob;
 }
 
-} // namespace
-
 std::shared_ptr<VertexShader> LoadVertexShader(const std::string& fileName)
 {
-    return std::make_shared<VertexShader>(ReadBlob(fileName), "main", fileName);
+    return Kept(std::make_shared<VertexShader>(ReadShaderFile(fileName), "main", fileName));
 }
 
 std::shared_ptr<PixelShader> LoadPixelShader(const std::string& fileName, bool depthOnly)
 {
-    return std::make_shared<PixelShader>(ReadBlob(fileName), "main", fileName, depthOnly);
+    return Kept(std::make_shared<PixelShader>(ReadShaderFile(fileName), "main", fileName, depthOnly));
 }
 
 std::shared_ptr<Shader> LoadComputeShader(const std::string& fileName)
 {
-    return std::make_shared<Shader>(ReadBlob(fileName), "main", fileName, ShaderType::Compute);
+    return Kept(std::make_shared<Shader>(ReadShaderFile(fileName), "main", fileName, ShaderType::Compute));
+}
+
+std::vector<std::shared_ptr<Shader>> LoadedShadersOf(const std::filesystem::path& file)
+{
+    const std::lock_guard lock(loadedShadersMutex);
+    std::vector<std::shared_ptr<Shader>> shaders;
+    for (const std::weak_ptr<Shader>& kept : loadedShaders)
+    {
+        std::shared_ptr<Shader> shader = kept.lock();
+        std::error_code error;
+        if (shader && std::filesystem::equivalent(file, shader->GetFileName(), error))
+        {
+            shaders.push_back(std::move(shader));
+        }
+    }
+    return shaders;
 }

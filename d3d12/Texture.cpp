@@ -18,6 +18,16 @@ Texture::Texture(Device* device, Microsoft::WRL::ComPtr<ID3D12Resource> resource
     CreateViews();
 }
 
+void Texture::ReplaceResource(Microsoft::WRL::ComPtr<ID3D12Resource> resource)
+{
+    ReplaceD3D12Resource(std::move(resource));
+    renderTargetView = DescriptorAllocation();
+    depthStencilView = DescriptorAllocation();
+    shaderResourceView = DescriptorAllocation();
+    unorderedAccessViews = DescriptorAllocation();
+    CreateViews();
+}
+
 void Texture::CreateViews()
 {
     if (!d3d12Resource)

@@ -11,6 +11,9 @@ class Texture : public Resource
 {
 public:
     void CreateViews();
+    // The texture now stands for another platform resource (its file read again), with fresh views of it. The
+    // old resource stays alive as long as command lists in flight hold it.
+    void ReplaceResource(Microsoft::WRL::ComPtr<ID3D12Resource> resource);
 
     D3D12_CPU_DESCRIPTOR_HANDLE GetRenderTargetView() const { return renderTargetView.GetDescriptorHandle(); }
     D3D12_CPU_DESCRIPTOR_HANDLE GetDepthStencilView() const { return depthStencilView.GetDescriptorHandle(); }

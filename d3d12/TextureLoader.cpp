@@ -9,8 +9,10 @@
 #include "image/DdsReader.h"
 #include "image/FormatUtil.h"
 #include "image/HdrReader.h"
+#include "image/ImageErrors.h"
 #include "image/ScratchImage.h"
 #include "image/TgaReader.h"
+#include "platform/win32/WideText.h"
 
 #include <directx/d3dx12.h>
 #include <dxguids/dxguids.h>
@@ -19,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,25 +55,38 @@ std::shared_ptr<Texture> FindCachedTexture(const TextureCacheKey& key)
     return nullptr;
 }
 
-void ReadTextureFile(const std::wstring& fileName, TexMetadata& metadata, ScratchImage& scratchImage)
+// The reader the file's extension picks, with its result as it gave it.
+HRESULT ReadTextureFileResult(const std::wstring& fileName, TexMetadata& metadata, ScratchImage& scratchImage)
 {
     const std::wstring extension = std::filesystem::path(fileName).extension().wstring();
     if (extension == L".dds")
     {
-        ThrowIfFailed(LoadFromDDSFile(fileName.c_str(), DDS_FLAGS_FORCE_RGB, &metadata, scratchImage));
+        return LoadFromDDSFile(fileName.c_str(), DDS_FLAGS_FORCE_RGB, &metadata, scratchImage);
     }
-    else if (extension == L".hdr")
+    if (extension == L".hdr")
     {
-        ThrowIfFailed(LoadFromHDRFile(fileName.c_str(), &metadata, scratchImage));
+        return LoadFromHDRFile(fileName.c_str(), &metadata, scratchImage);
     }
-    else if (extension == L".tga")
+    if (extension == L".tga")
     {
-        ThrowIfFailed(LoadFromTGAFile(fileName.c_str(), TGA_FLAGS_NONE, &metadata, scratchImage));
+        return LoadFromTGAFile(fileName.c_str(), TGA_FLAGS_NONE, &metadata, scratchImage);
     }
-    else
+    return LoadFromWICFile(fileName.c_str(), WIC_FLAGS_FORCE_RGB | WIC_FLAGS_IGNORE_SRGB, &metadata,
+                           scratchImage);
+}
+
+// A file read again while the program runs: a failure is one exception carrying the reader's own words (which
+// name the file), and nothing more is written out, so that the caller's one line says it all.
+void ReadChangedTextureFile(const std::wstring& fileName, TexMetadata& metadata, ScratchImage& scratchImage)
+{
+    const bool errorsToStderr = GetImageErrorsToStderr();
+    SetImageErrorsToStderr(false);
+    const HRESULT read = ReadTextureFileResult(fileName, metadata, scratchImage);
+    SetImageErrorsToStderr(errorsToStderr);
+    if (FAILED(read))
     {
-        ThrowIfFailed(LoadFromWICFile(fileName.c_str(), WIC_FLAGS_FORCE_RGB | WIC_FLAGS_IGNORE_SRGB,
-                                      &metadata, scratchImage));
+        const std::string& reason = GetLastImageError();
+        throw std::runtime_error(reason.empty() ? NarrowFromWide(ResultMessageText(read)) : reason);
     }
 }
 
@@ -101,29 +117,12 @@ D3D12_RESOURCE_DESC TextureDescription(const TexMetadata& metadata)
     return textureDesc;
 }
 
-} // namespace
-
-std::shared_ptr<Texture> TextureLoader::Load(CommandList& commandList, const std::wstring& fileName,
-                                             bool sRGB)
+// The file's images as a new texture with a full mip chain, its upload and mip generation recorded on the
+// list.
+std::shared_ptr<Texture> MakeTexture(CommandList& commandList, const std::wstring& fileName,
+                                     TexMetadata metadata, const ScratchImage& scratchImage, bool sRGB)
 {
-    const std::filesystem::path filePath(fileName);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(filePath, error))
-    {
-        throw std::runtime_error("File not found.");
-    }
-
     Device* device = commandList.GetDevice();
-    std::lock_guard lock(textureCacheMutex);
-    const TextureCacheKey key(device, fileName);
-    if (const std::shared_ptr<Texture> cached = FindCachedTexture(key))
-    {
-        return device->CreateTexture(cached->GetD3D12Resource());
-    }
-
-    TexMetadata metadata;
-    ScratchImage scratchImage;
-    ReadTextureFile(fileName, metadata, scratchImage);
     if (sRGB)
     {
         metadata.format = MakeSRGB(metadata.format);
@@ -161,6 +160,76 @@ std::shared_ptr<Texture> TextureLoader::Load(CommandList& commandList, const std
         commandList.GenerateMips(*texture);
     }
 
+    return texture;
+}
+
+} // namespace
+
+std::shared_ptr<Texture> TextureLoader::Load(CommandList& commandList, const std::wstring& fileName,
+                                             bool sRGB)
+{
+    const std::filesystem::path filePath(fileName);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(filePath, error))
+    {
+        throw std::runtime_error("File not found.");
+    }
+
+    Device* device = commandList.GetDevice();
+    std::lock_guard lock(textureCacheMutex);
+    const TextureCacheKey key(device, fileName);
+    if (const std::shared_ptr<Texture> cached = FindCachedTexture(key))
+    {
+        // Filed with the others, so that a reload of the file reaches it too.
+        std::shared_ptr<Texture> shared = device->CreateTexture(cached->GetD3D12Resource());
+        textureCache[key].push_back(shared);
+        return shared;
+    }
+
+    TexMetadata metadata;
+    ScratchImage scratchImage;
+    ThrowIfFailed(ReadTextureFileResult(fileName, metadata, scratchImage));
+    const std::shared_ptr<Texture> texture = MakeTexture(commandList, fileName, metadata, scratchImage, sRGB);
     textureCache[key].push_back(texture);
     return texture;
+}
+
+size_t TextureLoader::Reload(CommandList& commandList, const std::filesystem::path& file)
+{
+    Device* device = commandList.GetDevice();
+    std::lock_guard lock(textureCacheMutex);
+    size_t replaced = 0;
+    for (auto& [key, entries] : textureCache)
+    {
+        std::error_code error;
+        if (key.first != device ||
+            !std::filesystem::equivalent(file, std::filesystem::path(key.second), error))
+        {
+            continue;
+        }
+        std::vector<std::shared_ptr<Texture>> textures;
+        for (const std::weak_ptr<Texture>& weak : entries)
+        {
+            if (std::shared_ptr<Texture> texture = weak.lock())
+            {
+                textures.push_back(std::move(texture));
+            }
+        }
+        if (textures.empty())
+        {
+            continue;
+        }
+        TexMetadata metadata;
+        ScratchImage scratchImage;
+        ReadChangedTextureFile(key.second, metadata, scratchImage);
+        const bool sRGB = IsSRGB(textures.front()->GetD3D12ResourceDesc().Format);
+        const std::shared_ptr<Texture> fresh =
+            MakeTexture(commandList, key.second, metadata, scratchImage, sRGB);
+        for (const std::shared_ptr<Texture>& texture : textures)
+        {
+            texture->ReplaceResource(fresh->GetD3D12Resource());
+            ++replaced;
+        }
+    }
+    return replaced;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,4 +17,9 @@ class TextureLoader
 {
 public:
     static std::shared_ptr<Texture> Load(CommandList& commandList, const std::wstring& fileName, bool sRGB);
+    // The file was written again: every live texture loaded from it on this list's device (under any name
+    // for the same file) takes a resource read from the file as it is now, in the format it was loaded in
+    // (sRGB or not), recorded on commandList like a load. Returns how many textures changed, 0 when none
+    // came from the file. A file that cannot be read throws, and the textures keep what they had.
+    static size_t Reload(CommandList& commandList, const std::filesystem::path& file);
 };

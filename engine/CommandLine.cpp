@@ -172,11 +172,30 @@ std::string Combine(const Refinements& refinements, CommandLineOptions& options)
             return "--benchmark-csv needs --benchmark";
         options.benchmark->csvFile = *refinements.csvFile;
     }
+    if (options.running && options.world)
+        return "--running and --world cannot be combined: each names the world to start from";
     if (options.video && options.benchmark)
         return "--render-video and --benchmark cannot be combined: a video's frames are not timed";
     if (options.video && options.noTimedClose && !options.video->duration)
         return "--render-video with --no-timed-close needs --duration: the run would never end";
     return {};
+}
+
+// The file after --world; an option in its place means the file was left out.
+std::optional<std::string> WorldFileArgument(const std::vector<std::string>& arguments, size_t i,
+                                             std::string& error)
+{
+    if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0)
+    {
+        error = "--world needs a world file";
+        return std::nullopt;
+    }
+    if (arguments[i + 1].empty())
+    {
+        error = "--world: the file name is empty";
+        return std::nullopt;
+    }
+    return arguments[i + 1];
 }
 } // namespace
 
@@ -237,6 +256,20 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
             error = ReadBenchmark(arguments, i, options);
         else if (argument == "--benchmark-csv")
             error = ReadOutputFile(arguments, i, refinements.csvFile);
+        else if (argument == "--world")
+        {
+            if (options.world)
+                return Refuse("--world is given more than once");
+            options.world = WorldFileArgument(arguments, i, error);
+            if (options.world)
+                ++i;
+        }
+        else if (argument == "--watch")
+        {
+            if (options.watch)
+                return Refuse("--watch is given more than once");
+            options.watch = true;
+        }
         else
         {
             return Refuse("unknown option \"" + argument + "\"");
@@ -252,6 +285,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
 const char* CommandLineUsage()
 {
     return "usage: skyvale [--running] [--capture-frames <folder> <t1,t2,...>] [--print-actors]\n"
+           "               [--world <file>] [--watch]\n"
            "               [--no-timed-close] [--render-video <file.mp4> [--fps <n>] [--duration <seconds>]]\n"
            "               [--benchmark [<seconds>] [--benchmark-csv <file>]] [--help]\n"
            "  --running                              play the running world (running_world.xml): drones\n"
@@ -260,6 +294,10 @@ const char* CommandLineUsage()
            "                                         since start, e.g. 2,10.5) as <folder>/frame_<t>.png\n"
            "  --print-actors                         when the run ends, print every actor's id, name and\n"
            "                                         position (with its particle's velocity and state)\n"
+           "  --world <file>                         start from this world file (one that Save world wrote,\n"
+           "                                         for example) instead of main_menu.xml\n"
+           "  --watch                                load again the world, actor, texture and shader files\n"
+           "                                         that change on disk while the program runs\n"
            "  --no-timed-close                       keep the world open past 34 s (escape or the close\n"
            "                                         button end it)\n"
            "  --render-video <file.mp4>              render the run into a video with the music, at a fixed\n"

@@ -55,6 +55,10 @@ struct CommandLineOptions
     bool noTimedClose = false;
     std::optional<VideoRequest> video;
     std::optional<BenchmarkRequest> benchmark;
+    // The world file to start from instead of the demo's own, as given.
+    std::optional<std::string> world;
+    // Load again the world, actor, texture and shader files that change on disk while the program runs.
+    bool watch = false;
 };
 
 // The parsed options, or the reason the arguments were refused (with options empty).

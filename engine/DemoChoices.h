@@ -13,6 +13,8 @@ inline constexpr const char* kMainMenuWorldFile = "main_menu.xml";
 inline constexpr const char* kPlayWorldFile = "World.xml";
 // The world --running loads in place of the main menu world: its Physics element sets the logic running.
 inline constexpr const char* kRunningWorldFile = "running_world.xml";
+// The folder beside the executable that the debug interface's "Save world" writes into, one folder a save.
+inline constexpr const char* kSavedWorldsFolder = "saved_worlds";
 
 // Background music, relative to the run folder.
 inline constexpr const wchar_t* kMusicFile = L"data/sound/Drovane.mp3";

@@ -72,7 +72,7 @@ std::shared_ptr<BaseEngineLogic> Engine::CreateLogic()
 {
     auto newLogic = std::make_shared<BaseEngineLogic>();
     newLogic->SetActorFactory(newLogic->CreateActorFactory());
-    newLogic->SetWorldFiles({mainWorldFile, demo::kPlayWorldFile});
+    newLogic->SetWorldFiles({mainWorldFile, demo::kPlayWorldFile, demo::kSavedWorldsFolder});
     newLogic->RegisterEventTypes();
     newLogic->RegisterListeners();
     if (const auto d3dRenderer = std::dynamic_pointer_cast<D3DRenderer12>(renderer))

@@ -1,13 +1,15 @@
 #include "app/Application.h"
 #include "app/ApplicationOptions.h"
 #include "app/WindowDescription.h"
+#include "d3d12/D3DRenderer12.h"
 #include "engine/CommandLine.h"
 #include "engine/DemoChoices.h"
 #include "engine/Engine.h"
+#include "engine/FileReloader.h"
 #include "engine/FrameCapture.h"
+#include "engine/ToolSession.h"
 #include "logic/ActorReport.h"
 #include "logic/BaseEngineLogic.h"
-#include "engine/ToolSession.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/WideText.h"
@@ -120,6 +122,34 @@ std::unique_ptr<FrameCapture> MakeFrameCapture(const std::optional<FrameCaptureR
     }
     return std::make_unique<FrameCapture>(std::move(request));
 }
+
+// A world file named on the command line is relative to where the program was started, not to its folder.
+std::optional<std::string> AbsoluteWorldFile(const std::optional<std::string>& world)
+{
+    if (!world)
+        return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(*world, error);
+    return error ? *world : absolute.string();
+}
+
+// What the arguments ask of the started engine: the world to start from, and the files to watch.
+std::unique_ptr<FileReloader> ApplyArguments(Engine& engine, const std::optional<std::string>& world,
+                                             bool watch)
+{
+    const std::shared_ptr<BaseEngineLogic> logic = engine.GetLogic();
+    if (world && logic)
+    {
+        BaseEngineLogic::WorldFiles files = logic->GetWorldFiles();
+        files.mainMenu = *world;
+        logic->SetWorldFiles(files);
+    }
+    if (!watch || !logic)
+        return nullptr;
+    return std::make_unique<FileReloader>(logic,
+                                          std::dynamic_pointer_cast<D3DRenderer12>(engine.GetRenderer()),
+                                          std::filesystem::current_path(), demo::kSavedWorldsFolder);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,6 +164,7 @@ int main(int argc, char** argv)
     ToolSession tools(*arguments);
     tools.PrepareProcess();
 
+    const std::optional<std::string> world = AbsoluteWorldFile(arguments->world);
     EnterExecutableFolder();
 
     ApplicationOptions options;
@@ -160,6 +191,7 @@ int main(int argc, char** argv)
 
     int exitCode = kExitSuccess;
     bool started = false;
+    std::unique_ptr<FileReloader> reloader;
     // A framework failure inside a frame or a world load arrives as an exception carrying the platform's
     // message: it is shown, and the program shuts down in order instead of aborting.
     try
@@ -169,6 +201,7 @@ int main(int argc, char** argv)
         {
             started = true;
             engine->SetFrameCapture(std::move(capture));
+            reloader = ApplyArguments(*engine, world, arguments->watch);
             tools.Attach(*engine, *application);
             application->SetFrameRenderer(
                 [&engine, &tools, &application]
@@ -193,8 +226,10 @@ int main(int argc, char** argv)
         WriteActorReport(std::cout, engine->GetLogic()->GetActors());
     exitCode = tools.Finish(exitCode);
 
-    // Shutdown order: the logic while everything it draws with still exists, then the engine with
-    // the renderer and the window, then the application with the event manager.
+    // Shutdown order: the watcher (nothing more may be reloaded), the logic while everything it draws with
+    // still exists, then the engine with the renderer and the window, then the application with the event
+    // manager.
+    reloader.reset();
     engine->SetLogic(nullptr);
     ReleaseEngine();
     engine.reset();

@@ -22,6 +22,11 @@ void SetImageErrorsToStderr(bool enabled)
     errorsToStderr = enabled;
 }
 
+bool GetImageErrorsToStderr()
+{
+    return errorsToStderr;
+}
+
 HRESULT ImageFail(HRESULT hr, const char* format, ...)
 {
     char text[512];

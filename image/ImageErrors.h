@@ -42,3 +42,4 @@ constexpr HRESULT HRESULT_E_ARITHMETIC_OVERFLOW = static_cast<HRESULT>(0x8007021
 // (the fuzzers turn it off).
 const std::string& GetLastImageError();
 void SetImageErrorsToStderr(bool enabled);
+bool GetImageErrorsToStderr();

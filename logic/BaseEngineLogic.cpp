@@ -16,9 +16,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -38,6 +40,21 @@ std::string DescribeLoadFailure(const pugi::xml_parse_result& result)
         reason += " at offset " + std::to_string(result.offset);
     }
     return reason;
+}
+
+// A world file names its actor files relative to its own folder (a saved world keeps them in an actors/
+// folder beside it); a name not found there is taken as given, relative to the current directory, as a copy
+// of the program's own world file elsewhere names the run folder's actor files.
+std::string ResolveActorFile(const std::string& worldFile, const std::string& resource)
+{
+    const std::filesystem::path folder = std::filesystem::path(worldFile).parent_path();
+    if (folder.empty() || resource.empty() || std::filesystem::path(resource).is_absolute())
+    {
+        return resource;
+    }
+    const std::filesystem::path beside = folder / resource;
+    std::error_code error;
+    return std::filesystem::is_regular_file(beside, error) ? beside.string() : resource;
 }
 
 template <class T> void RegisterSceneNodeComponent(ActorFactory& factory)
@@ -145,11 +162,18 @@ std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource,
     {
         return nullptr;
     }
+    RegisterActor(actor, resource, overrides);
+    return actor;
+}
+
+bool BaseEngineLogic::RegisterActor(const std::shared_ptr<Actor>& actor, const std::string& resource,
+                                    pugi::xml_node overrides)
+{
     // An id that is taken (a server id can repeat one) keeps its actor; the newcomer is left out of every
     // index, so that the indices only ever describe registered actors.
     if (!actors.try_emplace(actor->GetId(), actor).second)
     {
-        return actor;
+        return false;
     }
     if (actor->GetName() != kNoName)
     {
@@ -159,7 +183,8 @@ std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource,
     {
         componentIndex[componentId].insert(actor->GetId());
     }
-    return actor;
+    actorSources.Record(actor->GetId(), resource, overrides);
+    return true;
 }
 
 std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource, pugi::xml_node overrides,
@@ -188,6 +213,7 @@ void BaseEngineLogic::DestroyActor(ActorId id)
     }
     actor->ClearComponents();
     actors.erase(found);
+    actorSources.Forget(id);
 }
 
 void BaseEngineLogic::ModifyActor(ActorId id, pugi::xml_node overrides)
@@ -248,36 +274,61 @@ bool BaseEngineLogic::HasComponentIndex(ComponentId id) const
     return componentIndex.contains(id);
 }
 
-void BaseEngineLogic::CreateActors(pugi::xml_node actorsNode)
+void BaseEngineLogic::CreateActors(pugi::xml_node actorsNode, const std::string& worldFile)
 {
     for (const pugi::xml_node element : actorsNode.children())
     {
-        CreateActor(element.attribute("resource").value(), element, nullptr, kInvalidActorId);
+        const std::shared_ptr<Actor> actor =
+            CreateActor(ResolveActorFile(worldFile, element.attribute("resource").value()), element, nullptr,
+                        kInvalidActorId);
+        if (actor && GetActor(actor->GetId()).lock() == actor)
+        {
+            actorSources.SetWorld(actor->GetId(), worldFile);
+        }
     }
 }
 
-bool BaseEngineLogic::LoadGame(const std::string& path)
+pugi::xml_node BaseEngineLogic::ReadWorld(const std::string& path, pugi::xml_document& document)
 {
     loadError.clear();
-    pugi::xml_document document;
+    // The parser would size a folder as an impossible buffer and report running out of memory.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+    {
+        loadError = "it is a folder, not a file";
+        return {};
+    }
     if (const pugi::xml_parse_result result = document.load_file(path.c_str()); !result)
     {
         loadError = DescribeLoadFailure(result);
-        return false;
+        return {};
     }
     const pugi::xml_node world = document.child("World");
     if (!world)
     {
         loadError = "no World element at the top of the document";
+    }
+    return world;
+}
+
+bool BaseEngineLogic::LoadGame(const std::string& path)
+{
+    auto document = std::make_unique<pugi::xml_document>();
+    const pugi::xml_node world = ReadWorld(path, *document);
+    if (!world)
+    {
         return false;
     }
     if (!ApplyPhysics(world))
     {
         return false;
     }
+    // Kept for its scene settings and for loading it again; the nodes stay where the parser put them.
+    worldPath = path;
+    worldDocument = std::move(document);
     if (const pugi::xml_node actorsNode = world.child("Actors"))
     {
-        CreateActors(actorsNode);
+        CreateActors(actorsNode, path);
     }
     // A copy: a view may attach or remove views while it reads the world.
     const std::list<std::shared_ptr<IEngineView>> viewsCopy = views;
@@ -339,7 +390,7 @@ bool BaseEngineLogic::LoadActorsForView(const std::string& path, const std::shar
     }
     if (const pugi::xml_node actorsNode = document.child("Actors"))
     {
-        CreateActors(actorsNode);
+        CreateActors(actorsNode, path);
     }
     if (view)
     {
@@ -555,4 +606,105 @@ void BaseEngineLogic::MoveActorDelegate(IEventDataPtr event)
 void BaseEngineLogic::EnvironmentLoadedDelegate(IEventDataPtr event)
 {
     (void)event;
+}
+
+pugi::xml_node BaseEngineLogic::GetSceneSettings() const
+{
+    return worldDocument ? worldDocument->child("World").child("Scene") : pugi::xml_node();
+}
+
+pugi::xml_node BaseEngineLogic::GetPhysicsSettings() const
+{
+    return worldDocument ? worldDocument->child("World").child("Physics") : pugi::xml_node();
+}
+
+BaseEngineLogic::FileReload BaseEngineLogic::ReloadChangedFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!worldPath.empty() && std::filesystem::equivalent(file, worldPath, error))
+    {
+        return ReloadWorld();
+    }
+    const std::vector<ActorId> ids = actorSources.MadeFrom(file);
+    if (ids.empty())
+    {
+        return {};
+    }
+    return RemakeActors(ids);
+}
+
+BaseEngineLogic::FileReload BaseEngineLogic::ReloadWorld()
+{
+    FileReload reload;
+    reload.used = true;
+    auto document = std::make_unique<pugi::xml_document>();
+    const pugi::xml_node world = ReadWorld(worldPath, *document);
+    if (!world || !ApplyPhysics(world))
+    {
+        reload.error = loadError;
+        return reload;
+    }
+    for (const ActorId id : actorSources.PlacedBy(worldPath))
+    {
+        DestroyActor(id);
+    }
+    worldDocument = std::move(document);
+    const size_t before = actors.size();
+    if (const pugi::xml_node actorsNode = world.child("Actors"))
+    {
+        CreateActors(actorsNode, worldPath);
+    }
+    reload.actors = actors.size() - before;
+    reload.world = true;
+    ApplyWorldSettingsToViews();
+    return reload;
+}
+
+BaseEngineLogic::FileReload BaseEngineLogic::RemakeActors(const std::vector<ActorId>& ids)
+{
+    FileReload reload;
+    reload.used = true;
+    // Every actor is made before any old one goes, so that a file that cannot be read changes nothing.
+    std::vector<std::pair<ActorSources::Source, std::shared_ptr<Actor>>> made;
+    for (const ActorId id : ids)
+    {
+        const ActorSources::Source source = *actorSources.Find(id);
+        std::shared_ptr<Actor> actor =
+            actorFactory
+                ? actorFactory->CreateActor(source.resource, source.Placement(), nullptr, kInvalidActorId)
+                : nullptr;
+        if (!actor)
+        {
+            reload.error = actorFactory ? actorFactory->GetCreateError() : "the logic has no actor factory";
+            return reload;
+        }
+        made.emplace_back(source, std::move(actor));
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        const auto& [source, actor] = made[i];
+        DestroyActor(ids[i]);
+        RegisterActor(actor, source.resource, source.Placement());
+        actorSources.SetWorld(actor->GetId(), source.world);
+    }
+    reload.actors = made.size();
+    ApplyWorldSettingsToViews();
+    return reload;
+}
+
+void BaseEngineLogic::ApplyWorldSettingsToViews()
+{
+    if (!worldDocument)
+    {
+        return;
+    }
+    const pugi::xml_node world = worldDocument->child("World");
+    const std::list<std::shared_ptr<IEngineView>> viewsCopy = views;
+    for (const std::shared_ptr<IEngineView>& view : viewsCopy)
+    {
+        if (view->GetType() == IEngineView::kHumanView)
+        {
+            view->ApplyWorldSettings(world);
+        }
+    }
 }

@@ -6,10 +6,12 @@
 #include "actors/ParticleSystem.h"
 #include "events/EventData.h"
 #include "events/ProcessManager.h"
+#include "logic/ActorSources.h"
 #include "logic/IEngineView.h"
 #include "math/Matrix.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
@@ -42,11 +44,23 @@ public:
     using ActorIdSet = std::unordered_set<ActorId>;
 
     // The world files the states load, named by the program; unset names load nothing, so the main menu
-    // state then ends the program as it does for a missing file.
+    // state then ends the program as it does for a missing file. A world file names its actor files
+    // relative to its own folder; a name not found there is taken relative to the current directory (the
+    // run folder, where the program's own world files lie and both readings agree).
     struct WorldFiles
     {
-        std::string mainMenu; // loaded on entering kMainMenu
-        std::string play;     // loaded for a new human view by the kLoadingWorld chain
+        std::string mainMenu;    // loaded on entering kMainMenu
+        std::string play;        // loaded for a new human view by the kLoadingWorld chain
+        std::string savedWorlds; // the folder the debug interface saves worlds into
+    };
+
+    // What a file that changed on disk meant to the logic.
+    struct FileReload
+    {
+        bool used = false;  // the file is the world file LoadGame read, or the actor file of live actors
+        std::string error;  // why it could not be loaded again; what was loaded before stays
+        size_t actors = 0;  // actors made again
+        bool world = false; // the world was loaded again
     };
 
     BaseEngineLogic();
@@ -127,8 +141,30 @@ public:
     void MoveActorDelegate(IEventDataPtr event);
     void EnvironmentLoadedDelegate(IEventDataPtr event);
 
+    // The world file LoadGame read last (as it was named) and the Scene and Physics elements it held, as
+    // read; empty before a world was loaded.
+    const std::string& GetWorldPath() const { return worldPath; }
+    pugi::xml_node GetSceneSettings() const;
+    pugi::xml_node GetPhysicsSettings() const;
+    const ActorSources& GetActorSources() const { return actorSources; }
+    // The file changed on disk. The world file LoadGame read: the actors it placed go and the new file's
+    // actors are made, and the human views apply its scene settings again. An actor file: every live actor
+    // made from it is made again from it and the element that placed it (as a new actor with a new id and
+    // the same name), and the human views apply the world's scene settings again (their camera may have
+    // been one of those actors). Nothing changes when the file cannot be read or an actor cannot be made
+    // from it.
+    FileReload ReloadChangedFile(const std::filesystem::path& file);
+
 private:
-    void CreateActors(pugi::xml_node actorsNode);
+    // The document's World element, or empty with loadError saying why.
+    pugi::xml_node ReadWorld(const std::string& path, pugi::xml_document& document);
+    void CreateActors(pugi::xml_node actorsNode, const std::string& worldFile);
+    // Enters an actor the factory made into the actor map and the indices, and records where it came from.
+    bool RegisterActor(const std::shared_ptr<Actor>& actor, const std::string& resource,
+                       pugi::xml_node overrides);
+    FileReload ReloadWorld();
+    FileReload RemakeActors(const std::vector<ActorId>& ids);
+    void ApplyWorldSettingsToViews();
     // The world's Physics element makes the particle system, or gives the existing one its settings. False,
     // with loadError set, when the element is malformed or names a body that is no actor; true without one.
     bool ApplyPhysics(pugi::xml_node world);
@@ -150,6 +186,9 @@ private:
     std::string loadError;
     ViewCreator humanViewCreator;
     WorldFiles worldFiles;
+    std::string worldPath;
+    std::unique_ptr<pugi::xml_document> worldDocument;
+    ActorSources actorSources;
     // Reused every tick: the actors and components being updated, so that updates may create and
     // destroy actors without invalidating the walk.
     std::vector<std::shared_ptr<Actor>> updateActors;

@@ -37,4 +37,7 @@ public:
     virtual void SetRenderingEnabled(bool enabled) = 0;
     // Reads the scene settings from the first Scene child of the node.
     virtual bool LoadGameDelegate(pugi::xml_node node) = 0;
+    // Applies those settings again, for a world whose actors were made again from files changed on disk;
+    // nothing else of LoadGameDelegate is repeated.
+    virtual void ApplyWorldSettings(pugi::xml_node node) { (void)node; }
 };

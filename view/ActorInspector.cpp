@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 namespace
 {
@@ -39,6 +40,8 @@ template <class... Values> std::string Format(const char* format, Values... valu
     std::snprintf(line, sizeof(line), format, values...);
     return line;
 }
+// With Ctrl, saves the world: the key's virtual-key code, which is how the GUI's platform side files keys.
+constexpr int kSaveKey = 'S';
 
 std::string Lowered(const std::string& text)
 {
@@ -210,6 +213,9 @@ ListActors(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors, co
 ActorId ActorInspector::DrawActorsWindow(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors,
                                          ActorId selected)
 {
+    // The shortcut works wherever the keyboard is, even with the window collapsed.
+    if (ImGui::GetIO().KeyCtrl && ImGui::IsKeyPressed(kSaveKey, false))
+        saveRequested = true;
     ImGui::SetNextWindowPos(ImVec2(kActorsX, kActorsY), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(kActorsWidth, kActorsHeight), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Actors"))
@@ -228,6 +234,7 @@ ActorId ActorInspector::DrawActorsWindow(const std::unordered_map<ActorId, std::
         }
     }
     ImGui::EndChild();
+    DrawSaveWorld();
 
     const auto found = actors.find(selected);
     if (found != actors.end() && found->second)
@@ -239,6 +246,31 @@ ActorId ActorInspector::DrawActorsWindow(const std::unordered_map<ActorId, std::
     }
     ImGui::End();
     return selected;
+}
+
+void ActorInspector::DrawSaveWorld()
+{
+    if (ImGui::Button("Save world"))
+        saveRequested = true;
+    if (saveStatus.empty())
+        return;
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", saveStatus.c_str());
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", saveDetail.c_str());
+}
+
+bool ActorInspector::TakeSaveRequest()
+{
+    const bool requested = saveRequested;
+    saveRequested = false;
+    return requested;
+}
+
+void ActorInspector::SetSaveStatus(std::string text, std::string detail)
+{
+    saveStatus = std::move(text);
+    saveDetail = std::move(detail);
 }
 
 void ActorInspector::DrawComponents(Actor& actor)

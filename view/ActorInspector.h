@@ -58,13 +58,24 @@ public:
     static constexpr float kStatsWidth = 236.0f;
     static constexpr float kStatsHeight = 150.0f;
 
-    // Returns the selection after this frame's clicks: selected, or the actor clicked in the list.
+    // Returns the selection after this frame's clicks: selected, or the actor clicked in the list. Below the
+    // list, the "Save world" button (also Ctrl+S) and what the latest save gave.
     ActorId DrawActorsWindow(const std::unordered_map<ActorId, std::shared_ptr<Actor>>& actors,
                              ActorId selected);
     void DrawStatsWindow(const FrameTimeHistory& history, const FrameStats& stats, const ViewStatus& status);
 
+    // Whether "Save world" was asked for since the last call.
+    bool TakeSaveRequest();
+    // Shown beside the button: a short text, with the detail (the path, or why nothing was saved) when the
+    // mouse rests on it.
+    void SetSaveStatus(std::string text, std::string detail);
+
 private:
     void DrawComponents(Actor& actor);
+    void DrawSaveWorld();
 
     char filter[64] = {};
+    bool saveRequested = false;
+    std::string saveStatus;
+    std::string saveDetail;
 };

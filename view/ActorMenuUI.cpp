@@ -4,10 +4,15 @@
 #include "actors/IEngineLogic.h"
 #include "actors/TransformComponent.h"
 #include "logic/BaseEngineLogic.h"
+#include "logic/WorldWriter.h"
 #include "view/IGuiLayer.h"
 
 #include <imgui.h>
 
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 ActorMenuUI::ActorMenuUI(ProcessManager* processManager, std::shared_ptr<IGuiLayer> gui,
@@ -53,10 +58,30 @@ int32_t ActorMenuUI::OnRender(const GameTimerDelta& delta, std::shared_ptr<Comma
         const ActorId shown = inspector.DrawActorsWindow(logic->GetActors(), selectedActorId);
         // The record follows the selection and the edits made to it this frame.
         SelectActor(shown);
+        if (inspector.TakeSaveRequest())
+            SaveWorldNow(*logic);
     }
     const ViewStatus status{freeCamera && freeCamera(), logic && logic->IsPaused()};
     inspector.DrawStatsWindow(frameTimes, statsSource ? statsSource() : FrameStats{}, status);
     return 0;
+}
+
+void ActorMenuUI::SaveWorldNow(const BaseEngineLogic& logic)
+{
+    const WorldWriteResult saved = SaveWorld(logic, logic.GetWorldFiles().savedWorlds, std::time(nullptr));
+    if (!saved.error.empty())
+    {
+        std::fprintf(stderr, "Save world: %s\n", saved.error.c_str());
+        inspector.SetSaveStatus("not saved", saved.error);
+        return;
+    }
+    std::error_code error;
+    std::filesystem::path shown = std::filesystem::absolute(saved.worldFile, error);
+    if (error)
+        shown = saved.worldFile;
+    std::printf("Saved the world to %s\n", shown.c_str());
+    std::fflush(stdout);
+    inspector.SetSaveStatus("saved", shown.string());
 }
 
 LRESULT ActorMenuUI::MsgProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam)

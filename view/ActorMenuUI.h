@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class BaseEngineLogic;
 class IGuiLayer;
 class ProcessManager;
 
@@ -52,6 +53,10 @@ public:
     const FrameTimeHistory& GetFrameTimes() const { return frameTimes; }
 
 private:
+    // Saves the logic's world into its saved-worlds folder and says where (stdout and the inspector), or why
+    // not (stderr and the inspector).
+    void SaveWorldNow(const BaseEngineLogic& logic);
+
     ProcessManager* processManager;
     ActorId selectedActorId = 0;
     bool hasTransform = false;

@@ -315,8 +315,7 @@ bool HumanView::IsFreeCameraActive() const
 
 bool HumanView::LoadGameDelegate(pugi::xml_node node)
 {
-    if (const pugi::xml_node sceneSettings = node.child("Scene"))
-        ApplySceneSettings(sceneSettings);
+    ApplyWorldSettings(node);
     if (sceneElement)
         PushElement(sceneElement);
     // The handler lists start again, with the free camera taking over from the camera the world chose.
@@ -324,6 +323,12 @@ bool HumanView::LoadGameDelegate(pugi::xml_node node)
     if (sceneElement)
         sceneElement->OnRestore();
     return true;
+}
+
+void HumanView::ApplyWorldSettings(pugi::xml_node node)
+{
+    if (const pugi::xml_node sceneSettings = node.child("Scene"))
+        ApplySceneSettings(sceneSettings);
 }
 
 void HumanView::ApplySceneSettings(pugi::xml_node sceneSettings)

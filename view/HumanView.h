@@ -75,6 +75,9 @@ public:
     virtual void SetCameraByName(const std::string& name);
     // Applies the settings of the node's first Scene child, then puts the scene element on screen.
     bool LoadGameDelegate(pugi::xml_node node) override;
+    // The settings of the node's first Scene child (camera, background, fog), without putting the scene
+    // element on screen again.
+    void ApplyWorldSettings(pugi::xml_node node) override;
     virtual void RenderText() {}
 
     // Draw every frame, without the minimum interval.

@@ -46,6 +46,15 @@ bool CameraComponent::InitDerived(pugi::xml_node element)
     return true;
 }
 
+pugi::xml_node CameraComponent::WriteXmlElement(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child(kName.c_str());
+    WriteXmlNumber(element, "Fov", DegreesReadingBackAs(fov));
+    WriteXmlNumber(element, "Near", nearZ);
+    WriteXmlNumber(element, "Far", farZ);
+    return element;
+}
+
 void CameraComponent::SetFov(float radians)
 {
     fov = radians;

@@ -20,6 +20,8 @@ public:
     ~CameraComponent() override;
 
     const std::string& GetName() const override { return kName; }
+    // Fov (in degrees), Near and Far.
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override;
 
     const std::shared_ptr<BasicCameraNode>& GetCameraNode() const { return cameraNode; }
     // Vertical field of view in radians; the setter passes it to the node.

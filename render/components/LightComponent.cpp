@@ -23,6 +23,20 @@ LightType LightTypeFromText(std::string_view text)
     return LightType::Directional;
 }
 
+const char* LightTypeText(LightType type)
+{
+    switch (type)
+    {
+    case LightType::Point:
+        return "PointLight";
+    case LightType::Spot:
+        return "SpotLight";
+    case LightType::Directional:
+        break;
+    }
+    return "DirectionalLight";
+}
+
 // The attribute's leading decimal number; 0 when it is missing, has no leading number or does not fit a
 // float.
 float AttributeNumber(pugi::xml_node element, const char* name)
@@ -61,6 +75,24 @@ bool LightComponent::InitDerived(pugi::xml_node element)
     parameters.spot = AttributeNumber(shape, "spot");
     lightNode = std::make_shared<LightNode>("LightNode", Mat4::Identity(), parameters);
     return true;
+}
+
+pugi::xml_node LightComponent::WriteXmlElement(pugi::xml_node parent) const
+{
+    const LightParameters parameters = lightNode ? lightNode->GetLightParameters() : LightParameters{};
+    pugi::xml_node element = parent.append_child(kName.c_str());
+    pugi::xml_node light = element.append_child("Light");
+    light.append_attribute("type").set_value(LightTypeText(parameters.lightType));
+    WriteXmlColour(light, "Strength", parameters.strength);
+    pugi::xml_node attenuation = light.append_child("Attenuation");
+    attenuation.append_attribute("const").set_value(XmlFloatText(parameters.attenuationConst).c_str());
+    attenuation.append_attribute("linear").set_value(XmlFloatText(parameters.attenuationLinear).c_str());
+    attenuation.append_attribute("exp").set_value(XmlFloatText(parameters.attenuationExp).c_str());
+    pugi::xml_node shape = light.append_child("Shape");
+    shape.append_attribute("range").set_value(XmlFloatText(parameters.range).c_str());
+    shape.append_attribute("spot").set_value(XmlFloatText(parameters.spot).c_str());
+    WriteXmlColour(light, "Ambient", parameters.ambient);
+    return element;
 }
 
 void LightComponent::AttachNode()

@@ -19,6 +19,8 @@ public:
     ~LightComponent() override;
 
     const std::string& GetName() const override { return kName; }
+    // The Light child with the light node's type, Strength, Attenuation, Shape and Ambient.
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override;
 
     const std::shared_ptr<LightNode>& GetLightNode() const { return lightNode; }
 

@@ -74,8 +74,8 @@ MeshComponent::~MeshComponent()
 
 bool MeshComponent::InitDerived(pugi::xml_node element)
 {
-    bool instanced = false;
-    bool invertNormalY = false;
+    instanced = false;
+    invertNormalY = false;
     std::string path;
     ReadXmlFlag(element, "IsInstanced", instanced);
     ReadXmlFlag(element, "IsInvYNormalTexture", invertNormalY);
@@ -87,6 +87,15 @@ bool MeshComponent::InitDerived(pugi::xml_node element)
     }
     modelDirectory = std::filesystem::path(path).parent_path().string();
     return LoadMesh(path, instanced, invertNormalY);
+}
+
+pugi::xml_node MeshComponent::WriteXmlElement(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child(kName.c_str());
+    WriteXmlText(element, "Mesh", meshPath);
+    WriteXmlFlag(element, "IsInstanced", instanced);
+    WriteXmlFlag(element, "IsInvYNormalTexture", invertNormalY);
+    return element;
 }
 
 bool MeshComponent::LoadMesh(const std::string& path, bool instanced, bool invertNormalY)

@@ -21,6 +21,8 @@ public:
     ~MeshComponent() override;
 
     const std::string& GetName() const override { return kName; }
+    // Mesh, IsInstanced and IsInvYNormalTexture as Init read them.
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override;
 
     // Imports the model unless the cache holds it (an import that fails or throws is cached as empty, so it
     // is tried once), clones it into the mesh node and counts the use. Always true: a model that cannot be
@@ -33,6 +35,8 @@ public:
     const std::shared_ptr<SceneNode>& GetMeshNode() const { return meshNode; }
     const std::string& GetMeshPath() const { return meshPath; }
     const std::string& GetModelDirectory() const { return modelDirectory; }
+    bool IsInstanced() const { return instanced; }
+    bool IsInvertNormalY() const { return invertNormalY; }
 
     // The cache as the class keeps it: whether the path has an entry (possibly an empty tree), the tree, and
     // the number of components using it (0 without an entry).
@@ -53,6 +57,8 @@ private:
 
     std::string meshPath;
     std::string modelDirectory;
+    bool instanced = false;
+    bool invertNormalY = false;
     std::shared_ptr<SceneNode> meshNode;
     // The path whose use this component counted. A second Init (an override) gives the first use up, so
     // each component holds at most one.

@@ -43,6 +43,16 @@ bool ShadowCameraComponent::InitDerived(pugi::xml_node element)
     return true;
 }
 
+pugi::xml_node ShadowCameraComponent::WriteXmlElement(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child(kName.c_str());
+    WriteXmlInteger(element, "ShadowMapSize", parameters.width);
+    WriteXmlInteger(element, "DepthBias", parameters.depthBias);
+    WriteXmlNumber(element, "DepthBiasClamp", parameters.depthBiasClamp);
+    WriteXmlNumber(element, "SlopeScaledDepthBias", parameters.slopeScaledDepthBias);
+    return element;
+}
+
 void ShadowCameraComponent::AttachNode()
 {
     const std::shared_ptr<Actor> owner = GetOwner().lock();

@@ -19,6 +19,8 @@ public:
     ~ShadowCameraComponent() override;
 
     const std::string& GetName() const override { return kName; }
+    // ShadowMapSize (the square map's side), DepthBias, DepthBiasClamp and SlopeScaledDepthBias.
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override;
 
     // Empty before PostInit, and on an actor without a LightComponent.
     const std::shared_ptr<ShadowCameraNode>& GetShadowCameraNode() const { return shadowCameraNode; }

@@ -46,6 +46,10 @@ public:
     }
     void OnChanged() override { ++changes; }
     pugi::xml_node ToXmlElement() override { return {}; }
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override
+    {
+        return parent.append_child(kName.c_str());
+    }
     const std::string& GetName() const override { return kName; }
 
     int inits = 0;

@@ -27,3 +27,14 @@ std::shared_ptr<T> AddInitialisedComponent(const std::shared_ptr<Actor>& actor, 
     component->SetOwner(actor);
     return component;
 }
+
+// A new component of the class initialised from the element the component writes (into document, which must
+// outlive the element), as a saved actor file is read back.
+template <class T> std::shared_ptr<T> ReadBackWritten(const T& component, pugi::xml_document& document)
+{
+    const pugi::xml_node element = component.WriteXmlElement(document);
+    EXPECT_EQ(element.name(), T::kName);
+    auto copy = std::make_shared<T>();
+    EXPECT_TRUE(copy->Init(element));
+    return copy;
+}

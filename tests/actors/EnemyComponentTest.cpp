@@ -139,4 +139,14 @@ TEST_F(EnemyComponentTest, MissingTransformOnEitherSideDoesNothing)
     EXPECT_EQ(transform->GetChangeCount(), 1u);
 }
 
+TEST_F(EnemyComponentTest, WrittenElementReadsBackTargetAndForce)
+{
+    pugi::xml_document changed;
+    ASSERT_TRUE(enemy->Init(ParseElement(changed, "<E><EnemyForce>0.1</EnemyForce></E>")));
+    pugi::xml_document document;
+    const std::shared_ptr<EnemyComponent> copy = ReadBackWritten(*enemy, document);
+    EXPECT_EQ(copy->GetTargetName(), "prey");
+    EXPECT_EQ(copy->GetForce(), 0.1f);
+}
+
 } // namespace

@@ -180,4 +180,10 @@ TEST_F(OrientationRelationTest, InitChangesOnlyTheRelatedName)
     EXPECT_EQ(relation->GetRelatedActor().lock(), body);
 }
 
+TEST_F(OrientationRelationTest, WrittenElementReadsBackTheRelatedName)
+{
+    pugi::xml_document document;
+    EXPECT_EQ(*ReadBackWritten(*relation, document)->GetRelatedName(), "body");
+}
+
 } // namespace

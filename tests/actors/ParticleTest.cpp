@@ -232,4 +232,37 @@ TEST_F(ParticleComponentTest, PostInitTakesThePositionAndAnnouncesTheStateAndDes
     EXPECT_EQ(physics->removed, std::vector<ParticleState*>{address});
 }
 
+TEST_F(ParticleComponentTest, WrittenElementReadsBackTheState)
+{
+    const char* cases[] = {
+        "<P><Velocity x='1.25' y='-2' z='0.1'/><Acceleration x='0' y='-9.81' z='0'/><Mass>3</Mass>"
+        "<Damping>0.75</Damping><Radius>0.3</Radius><CanSleep>0</CanSleep></P>",
+        "<P><IsSleep>0</IsSleep><Mass>0.001</Mass></P>",
+        "<P><Mass>7</Mass><Damping>1</Damping><Velocity x='0' y='0' z='-1e-30'/></P>",
+    };
+    for (const char* xml : cases)
+    {
+        SCOPED_TRACE(xml);
+        ParticleComponent component;
+        ASSERT_TRUE(InitFrom(component, xml));
+        pugi::xml_document document;
+        const std::shared_ptr<ParticleComponent> copy = ReadBackWritten(component, document);
+        const ParticleState& state = *component.GetParticle();
+        const ParticleState& read = *copy->GetParticle();
+        EXPECT_EQ(read.velocity, state.velocity);
+        EXPECT_EQ(read.acceleration, state.acceleration);
+        EXPECT_EQ(read.inverseMass, state.inverseMass);
+        EXPECT_EQ(read.damping, state.damping);
+        EXPECT_EQ(read.radius, state.radius);
+        EXPECT_EQ(read.awake, state.awake);
+        EXPECT_EQ(read.canSleep, state.canSleep);
+    }
+    // An immovable particle stays immovable.
+    ParticleComponent immovable;
+    immovable.GetParticle()->inverseMass = 0.0f;
+    pugi::xml_document document;
+    EXPECT_LE(ReadBackWritten(immovable, document)->GetParticle()->inverseMass,
+              ParticleState::kImmovableInverseMass);
+}
+
 } // namespace

@@ -119,4 +119,46 @@ TEST(TransformComponentTest, EveryWriteCountsOneChange)
     EXPECT_EQ(transform.GetChangeCount(), 2u);
 }
 
+// What a saved actor file keeps of a transform: the position and scale exactly, the rotation as angles that
+// build the same matrix again; whether the transform came from its element or from later writes.
+TEST(TransformComponentTest, WrittenElementReadsBackTheTransform)
+{
+    const std::string xml =
+        "<TransformComponent><Position x='1.5' y='-2' z='3.25'/><YawPitchRoll x='30' y='20' "
+        "z='10'/><Scale x='2' y='1' z='0.5'/></TransformComponent>";
+    struct Case
+    {
+        const char* what;
+        Vec3 position;
+        bool rotate;
+    };
+    const Case cases[] = {
+        {"as read", {1.5f, -2.0f, 3.25f}, false},
+        {"moved", {20.123456f, -0.001f, 7.0f}, false},
+        {"moved and turned", {-3.0f, 4.5f, 1.0e-3f}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TransformComponent transform;
+        ASSERT_TRUE(InitFrom(transform, xml));
+        if (c.rotate)
+        {
+            transform.SetTransform(
+                MatrixRotationQuaternion(QuaternionRotationRollPitchYaw(-0.7f, 2.5f, 0.3f)) *
+                MatrixTranslation(c.position));
+        }
+        transform.SetPosition(c.position);
+        pugi::xml_document document;
+        const std::shared_ptr<TransformComponent> copy = ReadBackWritten(transform, document);
+        EXPECT_EQ(copy->GetPosition(), c.position);
+        EXPECT_EQ(copy->GetScale(), (Vec3{2.0f, 1.0f, 0.5f}));
+        ExpectVec3Near(copy->GetYawPitchRoll(), transform.GetYawPitchRoll(), 1e-6f);
+        for (int row = 0; row < 4; ++row)
+        {
+            ExpectVec4Near(copy->GetTransform().r[row], transform.GetTransform().r[row], 1e-6f);
+        }
+    }
+}
+
 } // namespace

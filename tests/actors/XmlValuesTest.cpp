@@ -2,8 +2,11 @@
 
 #include "ActorTestSupport.h"
 
+#include "math/MathUtil.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -176,6 +179,85 @@ TEST(XmlValuesTest, ColoursKeepMissingChannelsAndRejectNonNumericOnes)
     EXPECT_EQ(ReadXmlColour(ParseElement(document, "<C><Col r='1' b='blue'/></C>"), "Col", colour),
               XmlValue::Malformed);
     EXPECT_EQ(colour, (Vec3{0.1f, 0.8f, 0.3f}));
+}
+
+// Numbers as the readers read them back, compared bit for bit: anything less would let a saved world drift.
+TEST(XmlValuesTest, WrittenNumbersReadBackAsTheSameFloat)
+{
+    const float cases[] = {0.3f,
+                           1.0f / 3.0f,
+                           -0.0f,
+                           55.0f * 0.017453292f,
+                           7.5946f,
+                           16777217.0f,
+                           1.0e-40f, // below the normal range
+                           std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::max(),
+                           -std::numeric_limits<float>::max(),
+                           std::nextafter(1.0f, 2.0f)};
+    for (const float value : cases)
+    {
+        SCOPED_TRACE(XmlFloatText(value));
+        pugi::xml_document document;
+        const pugi::xml_node parent = document.append_child("C");
+        WriteXmlNumber(parent, "V", value);
+        WriteXmlVector(parent, "P", {value, -value, value});
+        WriteXmlColour(parent, "Col", {value, value, -value});
+        float number = 7.0f;
+        Vec3 vector{};
+        Vec3 colour{};
+        ASSERT_TRUE(ReadXmlNumber(parent, "V", number));
+        ASSERT_EQ(ReadXmlVector(parent, "P", vector), XmlValue::Read);
+        ASSERT_EQ(ReadXmlColour(parent, "Col", colour), XmlValue::Read);
+        EXPECT_EQ(std::bit_cast<uint32_t>(number), std::bit_cast<uint32_t>(value));
+        EXPECT_EQ(std::bit_cast<uint32_t>(vector.y), std::bit_cast<uint32_t>(-value));
+        EXPECT_EQ(std::bit_cast<uint32_t>(colour.z), std::bit_cast<uint32_t>(-value));
+    }
+    // The shortest text that comes back, not the longest.
+    EXPECT_EQ(XmlFloatText(0.3f), "0.3");
+    EXPECT_EQ(XmlFloatText(150.0f), "150");
+    // What no reader accepts is not written: the element must stay readable.
+    EXPECT_EQ(XmlFloatText(std::numeric_limits<float>::quiet_NaN()), "0");
+    EXPECT_EQ(XmlFloatText(std::numeric_limits<float>::infinity()), "0");
+}
+
+TEST(XmlValuesTest, WrittenAnglesIntegersFlagsAndTextReadBackAsWritten)
+{
+    pugi::xml_document document;
+    const pugi::xml_node parent = document.append_child("C");
+    // Radians as the reader makes them from degrees: each has a degree value that gives it back exactly.
+    const Vec3 radians{7.5946f * 0.017453292f, 13.0228f * 0.017453292f, -71.1753f * 0.017453292f};
+    WriteXmlAngleVector(parent, "A", radians);
+    WriteXmlInteger(parent, "Low", std::numeric_limits<int32_t>::min());
+    WriteXmlInteger(parent, "High", std::numeric_limits<int32_t>::max());
+    WriteXmlFlag(parent, "Yes", true);
+    WriteXmlFlag(parent, "No", false);
+    WriteXmlText(parent, "T", "a <name> & \"quotes\"");
+
+    Vec3 angles{};
+    int32_t low = 0;
+    int32_t high = 0;
+    bool yes = false;
+    bool no = true;
+    std::string text;
+    ASSERT_EQ(ReadXmlAngleVector(parent, "A", angles), XmlValue::Read);
+    EXPECT_EQ(angles, radians);
+    ASSERT_TRUE(ReadXmlInteger(parent, "Low", low));
+    ASSERT_TRUE(ReadXmlInteger(parent, "High", high));
+    EXPECT_EQ(low, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(high, std::numeric_limits<int32_t>::max());
+    ASSERT_TRUE(ReadXmlFlag(parent, "Yes", yes));
+    ASSERT_TRUE(ReadXmlFlag(parent, "No", no));
+    EXPECT_TRUE(yes);
+    EXPECT_FALSE(no);
+    ASSERT_TRUE(ReadXmlText(parent, "T", text));
+    EXPECT_EQ(text, "a <name> & \"quotes\"");
+    // Degrees that the conversion takes back exactly are found even where plain division misses them.
+    for (int tenths = -3600; tenths <= 3600; tenths += 7)
+    {
+        const float wanted = DegreesToRadians(static_cast<float>(tenths) / 10.0f);
+        EXPECT_EQ(DegreesToRadians(DegreesReadingBackAs(wanted)), wanted) << tenths;
+    }
 }
 
 } // namespace

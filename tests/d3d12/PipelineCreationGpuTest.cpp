@@ -5,6 +5,7 @@
 #include "d3d12/PixelShader.h"
 #include "d3d12/RootSignature.h"
 #include "d3d12/ShaderFile.h"
+#include "d3d12/ShaderReload.h"
 #include "d3d12/VertexShader.h"
 
 #include <directx/d3dx12.h>
@@ -146,6 +147,63 @@ TEST_F(PipelineCreationGpuTest, RefusedComputePipelineNamesItsShaderFile)
               "The pipeline state \"SpoiltCompute\" (compute shader \"" + file +
                   "\") cannot be created: The parameter is incorrect.");
     EXPECT_FALSE(pipeline->IsCreated());
+}
+
+// A shader file written again: the shaders loaded from it take the new code and the pipelines using them are
+// made again; code the platform refuses changes nothing, and the pipelines keep what they had.
+TEST_F(PipelineCreationGpuTest, ReloadedShaderFileRemakesThePipelinesThatUseIt)
+{
+    const std::vector<char> tinted = ReadBytes(kShaderDir + "/FrameworkTinted_PS.cso");
+    const std::string pixelFile = Spoil("Reloaded_PS.cso", tinted);
+    const auto loadPixelShader = [](const std::string& file)
+    {
+        auto shader = LoadPixelShader(file);
+        D3D12_RT_FORMAT_ARRAY formats = {};
+        formats.NumRenderTargets = 1;
+        formats.RTFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+        shader->SetRenderTargetFormats(formats);
+        shader->SetDepthStencilFormat(DXGI_FORMAT_D32_FLOAT);
+        return shader;
+    };
+    auto vertexShader = LoadVertexShader(kShaderDir + "/FrameworkTriangle_VS.cso");
+    auto pixelShader = loadPixelShader(pixelFile);
+    auto created = device->CreateGraphicsPipelineState("Created", rootSignature, vertexShader, pixelShader);
+    auto notYetCreated =
+        device->CreateGraphicsPipelineState("Later", rootSignature, vertexShader, pixelShader);
+    auto unrelated = device->CreateGraphicsPipelineState(
+        "Unrelated", rootSignature, vertexShader, loadPixelShader(kShaderDir + "/FrameworkTinted_PS.cso"));
+    created->Create();
+    unrelated->Create();
+    const auto createdBefore = created->GetD3D12PipelineState();
+    const auto unrelatedBefore = unrelated->GetD3D12PipelineState();
+    const auto codeBefore = pixelShader->GetBlob();
+
+    std::vector<char> garbage(4000);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>(i * 37 + 11);
+    for (const std::vector<char>& refused : {garbage, std::vector<char>()})
+    {
+        Spoil("Reloaded_PS.cso", refused);
+        EXPECT_THROW(ReloadShaderFile(*device, pixelFile), std::exception);
+        EXPECT_EQ(pixelShader->GetBlob().Get(), codeBefore.Get());
+        EXPECT_EQ(created->GetD3D12PipelineState().Get(), createdBefore.Get());
+        EXPECT_FALSE(notYetCreated->IsCreated());
+    }
+
+    // The same code in a file written anew: two pipelines use the shader, the one that was not created yet
+    // included; the pipeline of another file's shader stays.
+    Spoil("Reloaded_PS.cso", tinted);
+    const ShaderFileReload reload =
+        ReloadShaderFile(*device, std::filesystem::path(pixelFile).lexically_normal());
+    EXPECT_EQ(reload.shaders, 1u);
+    EXPECT_EQ(reload.pipelines, 2u);
+    EXPECT_NE(pixelShader->GetBlob().Get(), codeBefore.Get());
+    EXPECT_EQ(pixelShader->GetBlob()->GetBufferSize(), tinted.size());
+    EXPECT_NE(created->GetD3D12PipelineState().Get(), createdBefore.Get());
+    EXPECT_NE(created->GetD3D12PipelineState().Get(), nullptr);
+    EXPECT_TRUE(notYetCreated->IsCreated());
+    EXPECT_EQ(unrelated->GetD3D12PipelineState().Get(), unrelatedBefore.Get());
+    EXPECT_EQ(ReloadShaderFile(*device, folder / "Unused_PS.cso").shaders, 0u);
 }
 
 } // namespace

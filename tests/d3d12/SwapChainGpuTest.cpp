@@ -149,7 +149,7 @@ TEST_F(SwapChainTest, ResizeRemakesTheBackBuffersAtTheNewSize)
     const std::shared_ptr<Texture> held = swapChain->GetBackBuffer(2);
     EXPECT_THROW(swapChain->Resize(80, 40), std::exception);
     EXPECT_EQ(swapChain->GetWidth(), 100u);
-    EXPECT_EQ(swapChain->GetBackBuffer(2)->GetD3D12Resource(), held->GetD3D12Resource());
+    EXPECT_EQ(swapChain->GetBackBuffer(2)->GetD3D12Resource().Get(), held->GetD3D12Resource().Get());
     EXPECT_EQ(drawFrame(), 2u);
 }
 

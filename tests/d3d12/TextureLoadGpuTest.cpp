@@ -1,5 +1,7 @@
 #include "FrameworkGpuTest.h"
 
+#include "d3d12/TextureLoader.h"
+
 #include "platform/win32/WideText.h"
 
 #include <SDL2/SDL.h>
@@ -329,7 +331,7 @@ TEST_F(PngTest, SecondLoadReadsNothing)
     // Were the file read again, this would fail to decode.
     Write("shared.png", "not an image any more");
     const auto second = Load(fileName);
-    EXPECT_EQ(second->GetD3D12Resource(), first->GetD3D12Resource());
+    EXPECT_EQ(second->GetD3D12Resource().Get(), first->GetD3D12Resource().Get());
     EXPECT_NE(second, first);
     EXPECT_EQ(ReadSubresource(*second, 0), level0);
 }
@@ -432,10 +434,70 @@ TEST_F(TextureLoadTest, LoadsFromSeveralThreadsShareOneResourcePerFile)
         SCOPED_TRACE(testing::Message() << "file " << f);
         for (size_t t = 1; t < kThreads; ++t)
         {
-            EXPECT_EQ(loaded[t][f]->GetD3D12Resource(), loaded[0][f]->GetD3D12Resource()) << "thread " << t;
+            EXPECT_EQ(loaded[t][f]->GetD3D12Resource().Get(), loaded[0][f]->GetD3D12Resource().Get())
+                << "thread " << t;
         }
         ExpectMipChain(*loaded[kThreads - 1][f], files[f].level0, files[f].width, files[f].height, false);
     }
+}
+
+// A file written again while its textures are in use: every texture loaded from it (the first load and the
+// cache's later ones) shows the file's new picture, with a new mip chain, in the format it was loaded in.
+TEST_F(PngTest, ReloadGivesEveryTextureOfTheFileTheNewPicture)
+{
+    const std::wstring fileName = WritePng("reloaded.png", 8, 8, Gradient(8, 8, 1));
+    const auto first = Load(fileName, true);
+    const auto second = Load(fileName, true);
+    const auto other = Load(WritePng("other.png", 8, 8, Gradient(8, 8, 2)), true);
+    const Microsoft::WRL::ComPtr<ID3D12Resource> before = first->GetD3D12Resource();
+
+    const Pixels replaced = Gradient(16, 16, 77);
+    WritePng("reloaded.png", 16, 16, replaced);
+    std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
+    // Named another way, it is the same file.
+    EXPECT_EQ(TextureLoader::Reload(*commandList, folder / "." / "reloaded.png"), 2u);
+    DirectQueue().ExecuteCommandList(commandList);
+    DirectQueue().Flush();
+
+    for (const auto& texture : {first, second})
+    {
+        EXPECT_NE(texture->GetD3D12Resource().Get(), before.Get());
+        EXPECT_EQ(texture->GetD3D12Resource().Get(), first->GetD3D12Resource().Get());
+        EXPECT_EQ(texture->GetD3D12ResourceDesc().Format, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+        ExpectMipChain(*texture, replaced, 16, 16, true);
+    }
+    EXPECT_EQ(ReadSubresource(*other, 0), Gradient(8, 8, 2)) << "another file's texture stays";
+    // Loaded again later, the file gives the texture it now has.
+    EXPECT_EQ(Load(fileName, true)->GetD3D12Resource().Get(), first->GetD3D12Resource().Get());
+}
+
+TEST_F(TextureLoadTest, ReloadOfAFileThatCannotBeReadKeepsThePicture)
+{
+    const Pixels level0 = Gradient(8, 8, 5);
+    const std::wstring fileName = Write("kept.tga", MakeTga(8, 8, level0));
+    const auto texture = Load(fileName);
+    const Microsoft::WRL::ComPtr<ID3D12Resource> before = texture->GetD3D12Resource();
+    Write("kept.tga", "short");
+    std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
+    // The reason is the reader's, naming the file, and nothing else is written out.
+    testing::internal::CaptureStderr();
+    std::string reason;
+    try
+    {
+        TextureLoader::Reload(*commandList, folder / "kept.tga");
+    }
+    catch (const std::exception& error)
+    {
+        reason = error.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(reason.find("kept.tga"), std::string::npos) << reason;
+    // A file no live texture came from is nobody's.
+    EXPECT_EQ(TextureLoader::Reload(*commandList, folder / "never_loaded.tga"), 0u);
+    DirectQueue().ExecuteCommandList(commandList);
+    DirectQueue().Flush();
+    EXPECT_EQ(texture->GetD3D12Resource().Get(), before.Get());
+    EXPECT_EQ(ReadSubresource(*texture, 0), level0);
 }
 
 } // namespace

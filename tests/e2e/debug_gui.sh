@@ -24,7 +24,7 @@ world_background="5 8 20"
 # of the actor list, and the first (x) field of the selected actor's position.
 filter_field="60 36"
 first_row="60 64"
-position_x="25 230"
+position_x="25 253"
 
 # Presses and releases with pauses long enough for a frame to see each step.
 click_at() {

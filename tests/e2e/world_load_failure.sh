@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A main menu world that cannot be loaded (truncated, or missing) ends the program at once with exit
 # code 1 and a message naming the file and the parser's reason, instead of running its 34 seconds
-# with nothing to show and reporting success.
+# with nothing to show and reporting success; so does a world file named with --world, and --world without
+# a file is refused with exit code 2 before anything starts.
 # Usage: world_load_failure.sh <skyvale executable in the run folder>
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -18,14 +19,21 @@ fail() {
     failures=$((failures + 1))
 }
 
-# $1 case name, $2 command that spoils main_menu.xml in the folder given as its argument,
-# $3 the reason the message must give.
+# $1 case name, $2 command that spoils main_menu.xml in the folder given as its argument, $3 the reason the
+# message must give; $4, when given, the world file to start from instead (relative to the run folder), which
+# the message then names as an absolute path.
 check_case() {
-    local name=$1 spoil=$2 reason=$3 folder start elapsed
+    local name=$1 spoil=$2 reason=$3 world=${4:-} folder start elapsed named
     folder=$(make_full_run_folder "$executable")
     "$spoil" "$folder"
     start=$(date +%s.%N)
-    "$folder/skyvale" 2>"$folder/stderr.txt" &
+    if [ -n "$world" ]; then
+        (cd "$folder" && exec ./skyvale --world "$world") 2>"$folder/stderr.txt" &
+        named="$folder/$world"
+    else
+        "$folder/skyvale" 2>"$folder/stderr.txt" &
+        named=main_menu.xml
+    fi
     wait_for_exit $! 60
     elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
     echo "$name: exit code $exit_code after $elapsed s"
@@ -33,8 +41,9 @@ check_case() {
     if awk -v t="$elapsed" -v limit="$quick" 'BEGIN { exit !(t >= limit) }'; then
         fail "$name: ended after $elapsed s, expected under $quick s"
     fi
-    if ! grep -q "Error: cannot load the world main_menu.xml: $reason" "$folder/stderr.txt"; then
-        fail "$name: no message naming main_menu.xml and the reason \"$reason\""
+    if ! grep -qF "Error: cannot load the world $named: " "$folder/stderr.txt" ||
+        ! grep -q "Error: cannot load the world .*: $reason" "$folder/stderr.txt"; then
+        fail "$name: no message naming $named and the reason \"$reason\""
         cat "$folder/stderr.txt"
     fi
     rm -rf "$folder"
@@ -54,4 +63,27 @@ remove_world() {
 
 check_case "truncated main_menu.xml" truncate_world "Start-end tags mismatch at offset [0-9]"
 check_case "missing main_menu.xml" remove_world "File was not found"
+
+# A world file of one's own: cut short, missing, or a folder.
+truncate_own_world() {
+    cp "$1/main_menu.xml" "$1/own.xml"
+    local size
+    size=$(stat -c %s "$1/own.xml")
+    head -c $((size / 2)) "$1/main_menu.xml" >"$1/own.xml"
+}
+make_world_folder() {
+    mkdir "$1/folder.xml"
+}
+check_case "--world cut short" truncate_own_world "Start-end tags mismatch at offset [0-9]\|Error parsing" own.xml
+check_case "--world missing" true "File was not found" missing.xml
+check_case "--world naming a folder" make_world_folder "it is a folder, not a file" folder.xml
+
+# Misuse is refused before anything starts.
+folder=$(make_run_folder "$executable" "<Options/>")
+"$folder/skyvale" --world 2>"$folder/stderr.txt" >/dev/null &
+wait_for_exit $! 20
+echo "--world without a file: exit code $exit_code"
+[ "$exit_code" = 2 ] || fail "--world without a file: exit code $exit_code, expected 2"
+grep -q "skyvale: --world needs a world file" "$folder/stderr.txt" || fail "--world without a file: no message"
+rm -rf "$folder"
 exit $((failures > 0))

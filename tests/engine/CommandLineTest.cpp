@@ -199,13 +199,58 @@ TEST(CommandLine, ToolOptionsAreReadWithTheirValuesAndMisuseIsRefused)
     }
 }
 
+TEST(CommandLine, TakesAWorldFileAndTheWatchFlag)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool accepted;
+        std::string expected; // accepted: the world file; refused: a part of the message
+        bool watch = false;
+    };
+    const Case cases[] = {
+        {{"--world", "saved_worlds/2026-12-18_05-30-00/world.xml"},
+         true,
+         "saved_worlds/2026-12-18_05-30-00/world.xml"},
+        {{"--world", "-odd name.xml", "--watch"}, true, "-odd name.xml", true},
+        {{"--watch", "--capture-frames", "d", "1", "--world", "w.xml"}, true, "w.xml", true},
+        {{"--watch"}, true, "", true},
+        {{"--world"}, false, "--world needs a world file"},
+        {{"--world", "--watch"}, false, "--world needs a world file"},
+        {{"--world", ""}, false, "the file name is empty"},
+        {{"--world", "a.xml", "--world", "b.xml"}, false, "--world is given more than once"},
+        {{"--world", "a.xml", "b.xml"}, false, "unknown option \"b.xml\""},
+        {{"--watch=yes"}, false, "unknown option \"--watch=yes\""},
+        {{"--watch", "--watch"}, false, "--watch is given more than once"},
+        {{"--running", "--world", "w.xml"}, false, "--running and --world cannot be combined"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string joined;
+        for (const std::string& argument : c.arguments)
+            joined += "[" + argument + "]";
+        SCOPED_TRACE(joined);
+        const CommandLineResult result = ParseCommandLine(c.arguments);
+        ASSERT_EQ(result.options.has_value(), c.accepted) << result.error;
+        if (!c.accepted)
+        {
+            EXPECT_NE(result.error.find(c.expected), std::string::npos) << result.error;
+            continue;
+        }
+        EXPECT_EQ(result.options->world.value_or(""), c.expected);
+        EXPECT_EQ(result.options->world.has_value(), !c.expected.empty());
+        EXPECT_EQ(result.options->watch, c.watch);
+    }
+    EXPECT_FALSE(ParseCommandLine({}).options->watch);
+}
 TEST(CommandLine, CaptureFilesAreNamedAfterTheTimeAsGiven)
 {
     EXPECT_EQ(FrameCapture::FileName({"2", 2'000'000'000}), "frame_2.png");
     EXPECT_EQ(FrameCapture::FileName({"10.50", 10'500'000'000}), "frame_10.50.png");
     const std::string usage = CommandLineUsage();
     for (const char* option :
-         {"--running", "--capture-frames <folder> <t1,t2,...>", "--print-actors", "--no-timed-close",
+         {"--running", "--capture-frames <folder> <t1,t2,...>", "--print-actors", "--world <file>", "--watch",
+          "--no-timed-close",
           "--render-video <file.mp4>", "--fps <n>", "--duration <seconds>", "--benchmark [<seconds>]",
           "--benchmark-csv <file>", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;

@@ -90,6 +90,8 @@ TEST(EventCatalogueTest, TypeIdsNamesAndCreators)
         ROW(EvtData_Mouse_Button_Pressed, 0x69466EDF),
         ROW(EvtData_Mouse_Button_Released, 0x90E19BFD),
         ROW(EvtData_Mouse_Wheel, 0xC368F0FD),
+        // Beyond the demo's own: a file the program read was written while it runs.
+        ROW(EvtData_File_Changed, 0x6C1F3E25),
     };
 #undef ROW
     std::set<EventType> types;

@@ -64,6 +64,10 @@ public:
         }
     }
     pugi::xml_node ToXmlElement() override { return {}; }
+    pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override
+    {
+        return parent.append_child(kName.c_str());
+    }
     const std::string& GetName() const override { return kName; }
 };
 
@@ -416,7 +420,7 @@ TEST_F(LogicTest, ComponentsMayDestroyAndCreateActorsDuringTheUpdate)
 
 TEST_F(LogicTest, FirstUpdateAttachesAHumanViewAndLoadsTheMainMenu)
 {
-    logic->SetWorldFiles({"main_menu.xml", "World.xml"});
+    logic->SetWorldFiles({"main_menu.xml", "World.xml", "saved_worlds"});
     std::vector<std::shared_ptr<TestView>> created;
     logic->SetHumanViewCreator(
         [&created]
@@ -454,7 +458,7 @@ TEST_F(LogicTest, MissingMainMenuIsReportedAndPostsTheQuitMessageWithAFailureCod
          FixtureDirectory(),
          "Error: cannot load the world : File was not found\n"},
         {"the installed file is not there",
-         {"main_menu.xml", "World.xml"},
+         {"main_menu.xml", "World.xml", "saved_worlds"},
          FixtureDirectory() / "actors",
          "Error: cannot load the world main_menu.xml: File was not found\n"},
     };
@@ -485,7 +489,7 @@ TEST_F(LogicTest, LoadedMainMenuPostsNoQuitMessage)
     while (PeekMessageW(&message, HWND{}, 0, 0, PM_REMOVE))
     {
     }
-    logic->SetWorldFiles({"main_menu.xml", "World.xml"});
+    logic->SetWorldFiles({"main_menu.xml", "World.xml", "saved_worlds"});
     testing::internal::CaptureStderr();
     logic->ChangeState(BaseEngineLogic::kMainMenu);
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("cannot load the world"), std::string::npos);

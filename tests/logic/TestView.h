@@ -50,6 +50,8 @@ public:
         return true;
     }
 
+    void ApplyWorldSettings(pugi::xml_node node) override { appliedWorldSettings.push_back(node.name()); }
+
     const std::vector<std::string>& Log() const { return log; }
 
     int32_t viewId = -1;
@@ -58,6 +60,7 @@ public:
     std::vector<int32_t> sceneFlags;
     std::vector<std::string> loadedNodeNames;
     std::vector<std::string> loadedCameraNames;
+    std::vector<std::string> appliedWorldSettings;
     std::vector<GameTimerDelta> updates;
     std::function<void()> onUpdate;
 

@@ -13,6 +13,7 @@
 #include "app/Application.h"
 #include "d3d12/IRenderer.h"
 #include "events/EventManager.h"
+#include "logic/BaseEngineLogic.h"
 #include "math/Quaternion.h"
 #include "platform/win32/MessageQueue.h"
 #include "render/IScreenElement.h"
@@ -24,9 +25,14 @@
 #include "view/IGuiLayer.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <pugixml.hpp>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -417,4 +423,61 @@ TEST(FrameTimeHistoryTest, KeepsTheFramesOfTheWindowAndCountsFramesPerSecond)
     EXPECT_FLOAT_EQ(milliseconds.front(), 50.0f);
     EXPECT_EQ(milliseconds.size(), history.GetCount());
 }
+// Ctrl+S in the debug interface saves the logic's world into a new folder of its saved-worlds folder and says
+// where on stdout; a frame without it saves nothing.
+TEST(ActorMenuUITest, CtrlSSavesTheWorldAndSaysWhere)
+{
+    EventManager events{"Test", true};
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("skyvale_save_world_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "actors");
+    std::ofstream(folder / "actors" / "thing.xml") << "<Actor type='Thing'><TransformComponent/></Actor>";
+    auto logic = std::make_shared<BaseEngineLogic>();
+    logic->SetActorFactory(logic->CreateActorFactory());
+    logic->SetWorldFiles({"", "", (folder / "saved").string()});
+    IEngineLogic::SetCurrent(logic);
+    ASSERT_NE(logic->CreateActor((folder / "actors" / "thing.xml").string(), {}, nullptr, 0), nullptr);
+
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(800.0f, 600.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    Log log;
+    ActorMenuUI menu(nullptr, std::make_shared<FakeGui>(log));
+    const auto frame = [&](bool ctrlS)
+    {
+        io.KeyCtrl = ctrlS;
+        io.KeysDown['S'] = ctrlS;
+        ImGui::NewFrame();
+        menu.OnRender({16000000, 16000000}, nullptr);
+        ImGui::EndFrame();
+    };
+
+    testing::internal::CaptureStdout();
+    frame(false);
+    EXPECT_FALSE(std::filesystem::exists(folder / "saved"));
+    frame(true);
+    frame(true); // held, not pressed again
+    const std::string said = testing::internal::GetCapturedStdout();
+    ImGui::DestroyContext(context);
+    IEngineLogic::SetCurrent({});
+
+    std::vector<std::filesystem::path> saves;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "saved"))
+        saves.push_back(entry.path());
+    ASSERT_EQ(saves.size(), 1u);
+    const std::filesystem::path world = saves[0] / "world.xml";
+    EXPECT_TRUE(std::filesystem::is_regular_file(saves[0] / "actors" / "1_NoName.xml"));
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(world.c_str()));
+    EXPECT_STREQ(document.child("World").child("Actors").child("Actor").attribute("resource").value(),
+                 "actors/1_NoName.xml");
+    EXPECT_EQ(said, "Saved the world to " + world.string() + "\n");
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace

@@ -337,6 +337,21 @@ TEST_F(HumanViewTest, LoadingAWorldPutsTheSceneOnScreenAndRestoresIt)
     EXPECT_EQ(view->GetScene().get(), static_cast<Scene*>(sceneElement.get()));
 }
 
+// A world loaded again applies its settings again, but its scene is on screen once.
+TEST_F(HumanViewTest, ApplyingTheWorldsSettingsAgainLeavesTheSceneOnScreenOnce)
+{
+    EXPECT_TRUE(Load(R"(<World><Scene><BackgroundColor r="0.1" g="0.2" b="0.3"/></Scene></World>)"));
+    pugi::xml_document again;
+    ASSERT_TRUE(again.load_string(R"(<World><Scene><BackgroundColor r="0.5" g="0.6" b="0.7"/>
+        <Fog><FogStart>3</FogStart></Fog></Scene></World>)"));
+    view->ApplyWorldSettings(again.child("World"));
+    ASSERT_EQ(view->GetScreenElements().size(), 1u);
+    EXPECT_EQ(log, std::vector<std::string>{"restore scene"});
+    ASSERT_EQ(renderer->backgrounds.size(), 2u);
+    EXPECT_FLOAT_EQ(renderer->backgrounds[1].r, 0.5f);
+    EXPECT_FLOAT_EQ(sceneElement->GetFogStart(), 3.0f);
+}
+
 TEST_F(HumanViewTest, RestoreStopsAtTheFirstFailureAndReturnsTheLastResult)
 {
     auto first = std::make_shared<LoggingElement>("first", 0, log);

@@ -133,4 +133,23 @@ TEST(CameraComponent, FovSetterReachesTheNode)
         << "a narrower view scales up";
 }
 
+TEST(CameraComponent, WrittenElementReadsBackFovNearAndFar)
+{
+    const auto read =
+        MakeCamera("<CameraComponent><Fov>55</Fov><Near>0.3</Near><Far>150</Far></CameraComponent>");
+    const auto set = MakeCamera("<CameraComponent/>");
+    set->SetFov(1.2345678f);
+    set->SetNear(0.05f);
+    set->SetFar(1234.5f);
+    for (const auto& camera : {read, set})
+    {
+        pugi::xml_document document;
+        CameraComponent copy;
+        ASSERT_TRUE(copy.Init(camera->WriteXmlElement(document)));
+        EXPECT_EQ(copy.GetFov(), camera->GetFov());
+        EXPECT_EQ(copy.GetNear(), camera->GetNear());
+        EXPECT_EQ(copy.GetFar(), camera->GetFar());
+    }
+}
+
 } // namespace

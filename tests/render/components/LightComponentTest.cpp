@@ -93,6 +93,28 @@ TEST_P(LightComponentTest, ReadsTheLightElementIntoItsNode)
     EXPECT_FLOAT_EQ(actual.ambient.z, expected.ambient.z);
 }
 
+// The element the light writes gives the same light again, value for value.
+TEST_P(LightComponentTest, WrittenElementReadsBackTheSameLight)
+{
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(GetParam().xml.c_str()));
+    LightComponent light;
+    ASSERT_TRUE(light.Init(document.first_child()));
+    pugi::xml_document written;
+    LightComponent copy;
+    ASSERT_TRUE(copy.Init(light.WriteXmlElement(written)));
+    const LightParameters& expected = light.GetLightNode()->GetLightParameters();
+    const LightParameters& actual = copy.GetLightNode()->GetLightParameters();
+    EXPECT_EQ(actual.lightType, expected.lightType);
+    EXPECT_EQ(actual.strength, expected.strength);
+    EXPECT_EQ(actual.attenuationConst, expected.attenuationConst);
+    EXPECT_EQ(actual.attenuationLinear, expected.attenuationLinear);
+    EXPECT_EQ(actual.attenuationExp, expected.attenuationExp);
+    EXPECT_EQ(actual.range, expected.range);
+    EXPECT_EQ(actual.spot, expected.spot);
+    EXPECT_EQ(actual.ambient, expected.ambient);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Elements, LightComponentTest,
     ::testing::Values(

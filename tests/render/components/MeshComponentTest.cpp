@@ -117,4 +117,23 @@ TEST(MeshComponent, CloneMeshTreeCopiesTheNodesAndSharesTheMeshes)
     EXPECT_EQ(MeshComponent::CloneMeshTree(nullptr, true), nullptr);
 }
 
+TEST(MeshComponent, WrittenElementReadsBackThePathAndFlags)
+{
+    for (const char* xml :
+         {"<MeshComponent><Mesh>data/models/planet.obj</Mesh><IsInstanced>0</IsInstanced>"
+          "<IsInvYNormalTexture>yes</IsInvYNormalTexture></MeshComponent>",
+          "<MeshComponent><Mesh>rock.obj</Mesh><IsInstanced>1</IsInstanced></MeshComponent>"})
+    {
+        SCOPED_TRACE(xml);
+        MeshComponent component;
+        ASSERT_TRUE(InitMesh(component, xml));
+        pugi::xml_document document;
+        MeshComponent copy;
+        ASSERT_TRUE(copy.Init(component.WriteXmlElement(document)));
+        EXPECT_EQ(copy.GetMeshPath(), component.GetMeshPath());
+        EXPECT_EQ(copy.IsInstanced(), component.IsInstanced());
+        EXPECT_EQ(copy.IsInvertNormalY(), component.IsInvertNormalY());
+    }
+}
+
 } // namespace

@@ -64,6 +64,22 @@ TEST_P(ShadowCameraParametersTest, ReadsTheElementAndMakesNoNodeYet)
     EXPECT_FLOAT_EQ(actual.slopeScaledDepthBias, expected.slopeScaledDepthBias);
 }
 
+TEST_P(ShadowCameraParametersTest, WrittenElementReadsBackTheSameParameters)
+{
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(GetParam().xml.c_str()));
+    ShadowCameraComponent shadow;
+    ASSERT_TRUE(shadow.Init(document.first_child()));
+    pugi::xml_document written;
+    ShadowCameraComponent copy;
+    ASSERT_TRUE(copy.Init(shadow.WriteXmlElement(written)));
+    EXPECT_EQ(copy.GetParameters().width, shadow.GetParameters().width);
+    EXPECT_EQ(copy.GetParameters().height, shadow.GetParameters().height);
+    EXPECT_EQ(copy.GetParameters().depthBias, shadow.GetParameters().depthBias);
+    EXPECT_EQ(copy.GetParameters().depthBiasClamp, shadow.GetParameters().depthBiasClamp);
+    EXPECT_EQ(copy.GetParameters().slopeScaledDepthBias, shadow.GetParameters().slopeScaledDepthBias);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Elements, ShadowCameraParametersTest,
     ::testing::Values(
