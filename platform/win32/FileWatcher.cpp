@@ -98,7 +98,8 @@ void FileWatcher::DeliverEvents()
                 // The folder went (or its watch was removed): forget it, so that a folder made again can be.
                 if (const auto found = folders.find(event.wd); found != folders.end())
                 {
-                    std::erase_if(watches, [&](const auto& entry) { return entry.second == event.wd; });
+                    const int gone = event.wd; // a lambda cannot capture the event (a flexible array member)
+                    std::erase_if(watches, [gone](const auto& entry) { return entry.second == gone; });
                     folders.erase(found);
                 }
                 continue;

@@ -235,8 +235,8 @@ TEST_F(ParticleComponentTest, PostInitTakesThePositionAndAnnouncesTheStateAndDes
 TEST_F(ParticleComponentTest, WrittenElementReadsBackTheState)
 {
     const char* cases[] = {
-        "<P><Velocity x='1.25' y='-2' z='0.1'/><Acceleration x='0' y='-9.81' z='0'/><Mass>3</Mass>"
-        "<Damping>0.75</Damping><Radius>0.3</Radius><CanSleep>0</CanSleep></P>",
+        ("<P><Velocity x='1.25' y='-2' z='0.1'/><Acceleration x='0' y='-9.81' z='0'/><Mass>3</Mass>"
+         "<Damping>0.75</Damping><Radius>0.3</Radius><CanSleep>0</CanSleep></P>"),
         "<P><IsSleep>0</IsSleep><Mass>0.001</Mass></P>",
         "<P><Mass>7</Mass><Damping>1</Damping><Velocity x='0' y='0' z='-1e-30'/></P>",
     };

@@ -14,9 +14,9 @@ TEST(CommandLine, AcceptsTheCaptureOptionAndHelpAndRefusesEverythingElse)
     {
         std::vector<std::string> arguments;
         bool accepted;
-        std::string errorPart;              // accepted == false: a part of the message
-        std::vector<std::string> timeTexts; // accepted with a capture: its times in order
-        std::vector<int64_t> timeNanoseconds;
+        std::string errorPart;                   // accepted == false: a part of the message
+        std::vector<std::string> timeTexts = {}; // accepted with a capture: its times in order
+        std::vector<int64_t> timeNanoseconds = {};
         bool help = false;
         bool running = false;
         bool printActors = false;
@@ -250,9 +250,8 @@ TEST(CommandLine, CaptureFilesAreNamedAfterTheTimeAsGiven)
     const std::string usage = CommandLineUsage();
     for (const char* option :
          {"--running", "--capture-frames <folder> <t1,t2,...>", "--print-actors", "--world <file>", "--watch",
-          "--no-timed-close",
-          "--render-video <file.mp4>", "--fps <n>", "--duration <seconds>", "--benchmark [<seconds>]",
-          "--benchmark-csv <file>", "--help"})
+          "--no-timed-close", "--render-video <file.mp4>", "--fps <n>", "--duration <seconds>",
+          "--benchmark [<seconds>]", "--benchmark-csv <file>", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 } // namespace
