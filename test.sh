@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the full suite in build/; the unit
 # and gpu tests again under AddressSanitizer and UBSan in build-asan/; the tests that run threads of ours
-# (ctest label threads) under ThreadSanitizer in build-tsan/. The sanitizer trees are compiled with clang,
-# which compiles them about twice as fast as g++ (the program itself is g++'s, in build/). The sanitizers'
-# options and suppressions (scripts/sanitizers) come with the tests from ctest. Each stage prints its time.
+# (ctest label threads) under ThreadSanitizer in build-tsan/. Every tree is compiled with clang, which compiles
+# this code about 1.5 times as fast as g++ (twice under AddressSanitizer); build/ is configured as ./run.sh
+# configures it. The sanitizers' options and suppressions (scripts/sanitizers) come with the tests from ctest.
+# Each stage prints its time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 jobs=$(nproc)
@@ -18,11 +19,11 @@ stage() {
 
 stage "installing packages" scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${clang[@]}" >/dev/null
 stage "build/" cmake --build build -j "$jobs"
 stage "tests in build/" ctest --test-dir build --output-on-failure -j "$jobs"
 
-clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYVALE_SANITIZE=ON "${clang[@]}" >/dev/null
 stage "build-asan/" cmake --build build-asan -j "$jobs" --target unit_tests gpu_tests
 stage "tests in build-asan/" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|gpu'

@@ -2,9 +2,9 @@
 # Building only the program in a fresh build tree, as ./run.sh does on a fresh clone, assembles a
 # complete run folder: the executable, its settings and world files, every compiled shader and
 # every data file.
-# Usage: fresh_build_run_folder.sh <source folder> <build folder to work in> [build type]
-# With the build type of the tree that runs the test, and the compiler cache the build turns on where ccache is
-# installed, every object is one that tree compiled already: the test compiles nothing again.
+# Usage: fresh_build_run_folder.sh <source folder> <build folder to work in> [build type [C compiler C++ compiler]]
+# With the build type and compilers of the tree that runs the test, and the compiler cache the build turns on
+# where ccache is installed, every object is one that tree compiled already: the test compiles nothing again.
 set -uo pipefail
 source=$1
 tree=$2/e2e_fresh_build
@@ -14,6 +14,7 @@ trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree"
 
 configure=(-S "$source" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DSKYVALE_BENCH=OFF)
+[ $# -ge 5 ] && configure+=(-DCMAKE_C_COMPILER="$4" -DCMAKE_CXX_COMPILER="$5")
 if ! cmake "${configure[@]}" >"$tree/configure.log" 2>&1; then
     cat "$tree/configure.log"
     echo "FAIL: the fresh tree does not configure"
