@@ -239,6 +239,7 @@ TEST_F(ParticleComponentTest, WrittenElementReadsBackTheState)
          "<Damping>0.75</Damping><Radius>0.3</Radius><CanSleep>0</CanSleep></P>"),
         "<P><IsSleep>0</IsSleep><Mass>0.001</Mass></P>",
         "<P><Mass>7</Mass><Damping>1</Damping><Velocity x='0' y='0' z='-1e-30'/></P>",
+        "<P><SleepEpsilon>1e-08</SleepEpsilon><IsSleep>1</IsSleep></P>",
     };
     for (const char* xml : cases)
     {
@@ -254,6 +255,7 @@ TEST_F(ParticleComponentTest, WrittenElementReadsBackTheState)
         EXPECT_EQ(read.inverseMass, state.inverseMass);
         EXPECT_EQ(read.damping, state.damping);
         EXPECT_EQ(read.radius, state.radius);
+        EXPECT_EQ(read.sleepEpsilon, state.sleepEpsilon);
         EXPECT_EQ(read.awake, state.awake);
         EXPECT_EQ(read.canSleep, state.canSleep);
     }

@@ -1,5 +1,6 @@
 #include "logic/WorldWriter.h"
 
+#include "actors/ParticleComponent.h"
 #include "actors/TransformComponent.h"
 #include "events/EventManager.h"
 #include "logic/BaseEngineLogic.h"
@@ -132,6 +133,28 @@ TEST_F(WorldWriterTest, SavedDemoWorldLoadsBackWithEveryActorWhereItWasLeft)
     const auto satellite = LockComponent<TransformComponent>(loaded->GetActorByName("satellite").lock());
     EXPECT_EQ(satellite->GetPosition(), satellitePlace);
     ExpectVec3Near(satellite->GetYawPitchRoll(), {-1.5f, 0.25f, 0.0f}, 1e-5f);
+}
+
+// A running world stays one: its Physics element goes with it, without which no particle component could be
+// made again, and the particles read back as they were written.
+TEST_F(WorldWriterTest, SavedRunningWorldKeepsItsPhysicsAndParticles)
+{
+    ScopedCurrentDirectory run(SKYVALE_RUN_DIR);
+    ASSERT_TRUE(logic->LoadGame("running_world.xml")) << logic->GetLoadError();
+    ASSERT_NE(logic->GetPhysics(), nullptr);
+    const WorldWriteResult saved = WriteWorld(*logic, folder);
+    ASSERT_EQ(saved.error, "");
+
+    const std::shared_ptr<BaseEngineLogic> loaded = MakeLogic();
+    ASSERT_TRUE(loaded->LoadGame(saved.worldFile.string())) << loaded->GetLoadError();
+    EXPECT_NE(loaded->GetPhysics(), nullptr);
+    EXPECT_EQ(Text(loaded->GetPhysicsSettings()), Text(logic->GetPhysicsSettings()));
+    const std::shared_ptr<Actor> rock = logic->GetActorByName("falling_rock_1").lock();
+    const std::shared_ptr<Actor> rockCopy = loaded->GetActorByName("falling_rock_1").lock();
+    ASSERT_NE(rock, nullptr);
+    ASSERT_NE(rockCopy, nullptr);
+    EXPECT_EQ(WrittenText(*rockCopy->GetComponent(ParticleComponent::kId).lock()),
+              WrittenText(*rock->GetComponent(ParticleComponent::kId).lock()));
 }
 
 // Each save gets a folder of its own, named after the time; a folder that is there already is left alone.
