@@ -27,18 +27,6 @@ pictures="$folder/pictures"
 out="$folder/stdout.txt"
 err="$folder/stderr.txt"
 
-# Waits up to $2 seconds for a file to be there and not empty, or for a line matching $3 in it.
-wait_for() {
-    local file=$1 limit=$2 pattern=${3:-} waited=0
-    while [ "$waited" -lt $((limit * 10)) ] && kill -0 "$pid" 2>/dev/null; do
-        if [ -z "$pattern" ] && [ -s "$file" ]; then return 0; fi
-        if [ -n "$pattern" ] && grep -q -- "$pattern" "$file" 2>/dev/null; then return 0; fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    [ -z "$pattern" ] && [ -s "$file" ] || { [ -n "$pattern" ] && grep -q -- "$pattern" "$file" 2>/dev/null; }
-}
-
 # A DDS file of a flat colour, the uncompressed 32-bit layout the reader takes.
 write_flat_dds() {
     python3 - "$1" <<'PY'
@@ -55,7 +43,7 @@ PY
 "$folder/skyvale" --capture-frames "$folder/warm" 0 >/dev/null 2>&1 &
 pid=$!
 window=$(wait_for_window)
-wait_for "$folder/warm/frame_0.png" 120 || fail "the first start drew no frame"
+wait_for_output "$pid" "$folder/warm/frame_0.png" 120 || fail "the first start drew no frame"
 [ -n "$window" ] && press_escape "$window"
 wait_for_exit "$pid" 20
 
@@ -67,21 +55,21 @@ capture_times=5,12,19
 "$folder/skyvale" --watch --capture-frames "$pictures" "$capture_times" >"$out" 2>"$err" &
 pid=$!
 window=$(wait_for_window)
-wait_for "$pictures/frame_5.png" 90 || fail "the first frame was not written"
+wait_for_output "$pid" "$pictures/frame_5.png" 90 || fail "the first frame was not written"
 
 python3 -c "import sys; p = sys.argv[1]; t = open(p).read(); open(p, 'w').write(t.replace('<Strength r=\"1.5\" g=\"1.42\" b=\"1.28\"/>', '<Strength r=\"2.5\" g=\"0.2\" b=\"0.1\"/>'))" \
     "$folder/data/actors/sun.xml"
 write_flat_dds "$folder/data/textures/planet_diffuse.dds"
-wait_for "$out" 20 "Reloaded data/actors/sun.xml: 1 actor made again" || fail "the sun's actor file was not loaded again"
-wait_for "$out" 20 "Reloaded data/textures/planet_diffuse.dds: 1 texture with the new picture" ||
+wait_for_output "$pid" "$out" 20 "Reloaded data/actors/sun.xml: 1 actor made again" || fail "the sun's actor file was not loaded again"
+wait_for_output "$pid" "$out" 20 "Reloaded data/textures/planet_diffuse.dds: 1 texture with the new picture" ||
     fail "the planet's texture was not loaded again"
 [ -s "$pictures/frame_12.png" ] && fail "the frame after the changes was captured before they were loaded"
-wait_for "$pictures/frame_12.png" 30 || fail "the frame after the changes was not written"
+wait_for_output "$pid" "$pictures/frame_12.png" 30 || fail "the frame after the changes was not written"
 
 printf '<Actor><LightComponent>' >"$folder/data/actors/sun.xml"
 printf 'DDS not a picture' >"$folder/data/textures/planet_diffuse.dds"
-wait_for "$err" 20 "planet_diffuse.dds failed" || fail "the broken texture was not reported"
-wait_for "$pictures/frame_19.png" 30 || fail "the frame after the broken files was not written"
+wait_for_output "$pid" "$err" 20 "planet_diffuse.dds failed" || fail "the broken texture was not reported"
+wait_for_output "$pid" "$pictures/frame_19.png" 30 || fail "the frame after the broken files was not written"
 
 [ -n "$window" ] && press_escape "$window"
 wait_for_exit "$pid" 20

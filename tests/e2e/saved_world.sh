@@ -44,17 +44,6 @@ run_folder_sums() {
 }
 run_folder_sums >"$work/shipped.md5"
 
-wait_for() {
-    local file=$1 limit=$2 pattern=${3:-} waited=0
-    while [ "$waited" -lt $((limit * 10)) ] && kill -0 "$pid" 2>/dev/null; do
-        if [ -z "$pattern" ] && [ -s "$file" ]; then return 0; fi
-        if [ -n "$pattern" ] && grep -q -- "$pattern" "$file" 2>/dev/null; then return 0; fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    [ -z "$pattern" ] && [ -s "$file" ] || { [ -n "$pattern" ] && grep -q -- "$pattern" "$file" 2>/dev/null; }
-}
-
 # Presses and releases with pauses long enough for a frame to see each step (about one a second at worst).
 click_at() {
     xdotool mousemove --window "$1" $2
@@ -105,15 +94,15 @@ run() {
     "$folder/skyvale" "$@" --capture-frames "$pictures" "$times" >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
     window=$(wait_for_window)
-    wait_for "$pictures/frame_${times%%,*}.png" 60 || fail "$name: the first frame was not written"
+    wait_for_output "$pid" "$pictures/frame_${times%%,*}.png" 60 || fail "$name: the first frame was not written"
     if [ -n "$window" ]; then
         xdotool windowfocus --sync "$window"
         "$interaction" "$window"
     fi
-    wait_for "$work/$name.out" 10 "^Saved the world to " || fail "$name: no \"Saved the world to\" line"
+    wait_for_output "$pid" "$work/$name.out" 10 "^Saved the world to " || fail "$name: no \"Saved the world to\" line"
     [ "$last" != "$pictures/frame_${times%%,*}.png" ] && [ -s "$last" ] &&
         fail "$name: the frame after the save was captured before it (frames too slow)"
-    wait_for "$last" 30 || fail "$name: the last frame was not written"
+    wait_for_output "$pid" "$last" 30 || fail "$name: the last frame was not written"
     [ -n "$window" ] && press_escape "$window"
     wait_for_exit "$pid" 20
     [ "$exit_code" = 0 ] || { fail "$name: exit code $exit_code"; cat "$work/$name.err"; }

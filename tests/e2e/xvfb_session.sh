@@ -43,6 +43,19 @@ wait_for_exit() {
     wait "$pid" || exit_code=$?
 }
 
+# Waits up to $3 seconds, while process $1 runs, for file $2 to be there and not empty, or for a line matching $4
+# in it.
+wait_for_output() {
+    local pid=$1 file=$2 limit=$3 pattern=${4:-} waited=0
+    while [ "$waited" -lt $((limit * 10)) ] && kill -0 "$pid" 2>/dev/null; do
+        if [ -z "$pattern" ] && [ -s "$file" ]; then return 0; fi
+        if [ -n "$pattern" ] && grep -q -- "$pattern" "$file" 2>/dev/null; then return 0; fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    [ -z "$pattern" ] && [ -s "$file" ] || { [ -n "$pattern" ] && grep -q -- "$pattern" "$file" 2>/dev/null; }
+}
+
 # A run folder of its own: the executable, the given settings file, the main menu world and the
 # compiled shaders, which the program cannot run without; nothing else (no music, no actor files, so
 # the world stays empty), so that the test sees what the program does with exactly these settings.
