@@ -15,7 +15,7 @@
 namespace
 {
 
-constexpr GameTimerDelta kOneMillisecond{1000000, 1000000};
+constexpr GameTimerDelta kOneMillisecondStep{1000000, 1000000};
 
 class OrientationRelationTest : public testing::Test
 {
@@ -34,7 +34,7 @@ protected:
     // Runs the first update, then sets the previous right axis the later updates start from.
     void FirstUpdateWithRight(const Vec4& right)
     {
-        relation->Update(kOneMillisecond);
+        relation->Update(kOneMillisecondStep);
         *relation->GetRightPtr() = right;
     }
 
@@ -57,7 +57,7 @@ TEST_F(OrientationRelationTest, FirstUpdateDrawsThreeRandomsAndBuildsAxesAroundU
 {
     // Random direction (1, 1, 0) normalised; up (0, 1, 0): the angle between them is 45 degrees.
     fake.logic->randoms = {1.0f, 1.0f, 0.5f};
-    relation->Update(kOneMillisecond);
+    relation->Update(kOneMillisecondStep);
     EXPECT_EQ(fake.logic->randomDraws, 3);
     const float s = std::sqrt(0.5f);
     ExpectVec4Near(relation->GetUp(), {0, 1, 0, 0});
@@ -66,14 +66,14 @@ TEST_F(OrientationRelationTest, FirstUpdateDrawsThreeRandomsAndBuildsAxesAroundU
     EXPECT_NEAR(Length3(relation->GetRight()), std::sin(0.25f * 3.14159265f), 1e-5f);
     EXPECT_EQ(transform->GetChangeCount(), 2u);
 
-    relation->Update(kOneMillisecond);
+    relation->Update(kOneMillisecondStep);
     EXPECT_EQ(fake.logic->randomDraws, 3);
 }
 
 TEST_F(OrientationRelationTest, LaterUpdateKeepsTheHeadingUpright)
 {
     FirstUpdateWithRight({1, 0, 0, 0});
-    relation->Update(kOneMillisecond);
+    relation->Update(kOneMillisecondStep);
     ExpectVec4Near(relation->GetUp(), {0, 1, 0, 0});
     ExpectVec4Near(relation->GetForward(), {0, 0, 1, 0});
     ExpectVec4Near(relation->GetRight(), {1, 0, 0, 0});
@@ -109,7 +109,7 @@ TEST_F(OrientationRelationTest, MovingEnemyTurnsToFaceItsMotion)
         actor->AddComponent(relation);
         AddMovingEnemy(c.velocity, c.awake);
         FirstUpdateWithRight({1, 0, 0, 0});
-        relation->Update(kOneMillisecond);
+        relation->Update(kOneMillisecondStep);
         ExpectVec4Near(relation->GetRight(), c.right);
         ExpectVec4Near(relation->GetForward(), c.forward);
     }
@@ -122,7 +122,7 @@ TEST_F(OrientationRelationTest, ScaleAppliesAlongWorldAxesAfterRotation)
         actor, "<T><Position x='0' y='10' z='0'/><Scale x='2' y='1' z='1'/></T>");
     actor->AddComponent(relation);
     FirstUpdateWithRight(Normalize3(Vec4{1, 0, 1, 0}));
-    relation->Update(kOneMillisecond);
+    relation->Update(kOneMillisecondStep);
     const float s = std::sqrt(0.5f);
     ExpectVec4Near(relation->GetRight(), {s, 0, s, 0});
     ExpectVec4Near(relation->GetForward(), {-s, 0, s, 0});
@@ -135,23 +135,23 @@ TEST_F(OrientationRelationTest, ScaleAppliesAlongWorldAxesAfterRotation)
 TEST_F(OrientationRelationTest, MissingTransformOrRelatedActorSkipsTheTick)
 {
     fake.logic->actors.erase("body");
-    relation->Update(kOneMillisecond);
+    relation->Update(kOneMillisecondStep);
     EXPECT_EQ(fake.logic->randomDraws, 0);
     EXPECT_EQ(transform->GetChangeCount(), 1u);
 
     fake.logic->actors["body"] = std::make_shared<Actor>(5);
-    relation->Update(kOneMillisecond);
+    relation->Update(kOneMillisecondStep);
     EXPECT_EQ(transform->GetChangeCount(), 1u);
 
     fake.logic->actors["body"] = body;
     auto lonely = std::make_shared<Actor>(6);
     auto lonelyRelation =
         AddInitialisedComponent<OrientationRelationComponent>(lonely, "<O><RelateTo>body</RelateTo></O>");
-    lonelyRelation->Update(kOneMillisecond);
+    lonelyRelation->Update(kOneMillisecondStep);
     EXPECT_EQ(fake.logic->randomDraws, 0);
 
     // Once everything is there the pending first update runs.
-    relation->Update(kOneMillisecond);
+    relation->Update(kOneMillisecondStep);
     EXPECT_EQ(fake.logic->randomDraws, 3);
     EXPECT_EQ(transform->GetChangeCount(), 2u);
 }

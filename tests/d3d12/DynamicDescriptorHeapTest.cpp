@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr uint32_t kIncrement = 32;
+constexpr uint32_t kHeapIncrement = 32;
 
 // Parameter 0: constants; 1: SRV table of 4; 2: sampler table of 2; 3: CBV+SRV table of 1+2.
 void BuildLayout(RootSignatureLayout& layout)
@@ -28,14 +28,14 @@ TEST(DynamicDescriptorHeap, StagesHandlesAtTheirTablePositions)
 {
     RootSignatureLayout layout;
     BuildLayout(layout);
-    DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kIncrement, 1024);
+    DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kHeapIncrement, 1024);
     heap.ParseRootSignature(layout);
     EXPECT_EQ(heap.ComputeStaleDescriptorCount(), 0u);
 
     heap.StageDescriptors(1, 1, 3, {0x5000});
     EXPECT_EQ(heap.GetStagedDescriptor(1, 0).ptr, 0u);
     EXPECT_EQ(heap.GetStagedDescriptor(1, 1).ptr, 0x5000u);
-    EXPECT_EQ(heap.GetStagedDescriptor(1, 3).ptr, 0x5000u + 2 * kIncrement);
+    EXPECT_EQ(heap.GetStagedDescriptor(1, 3).ptr, 0x5000u + 2 * kHeapIncrement);
     // Only table 1 is stale: all 4 of its descriptors are copied at the next commit.
     EXPECT_EQ(heap.ComputeStaleDescriptorCount(), 4u);
 
@@ -43,14 +43,14 @@ TEST(DynamicDescriptorHeap, StagesHandlesAtTheirTablePositions)
     EXPECT_EQ(heap.GetStagedDescriptor(3, 2).ptr, 0x9000u);
     EXPECT_EQ(heap.ComputeStaleDescriptorCount(), 7u);
     // The tables do not overlap in the staging area.
-    EXPECT_EQ(heap.GetStagedDescriptor(1, 3).ptr, 0x5000u + 2 * kIncrement);
+    EXPECT_EQ(heap.GetStagedDescriptor(1, 3).ptr, 0x5000u + 2 * kHeapIncrement);
 }
 
 TEST(DynamicDescriptorHeap, SamplerHeapSeesOnlySamplerTables)
 {
     RootSignatureLayout layout;
     BuildLayout(layout);
-    DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kIncrement, 1024);
+    DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kHeapIncrement, 1024);
     heap.ParseRootSignature(layout);
     heap.StageDescriptors(2, 0, 2, {0x7000});
     EXPECT_EQ(heap.ComputeStaleDescriptorCount(), 2u);
@@ -80,7 +80,7 @@ TEST(DynamicDescriptorHeap, StagingErrors)
         SCOPED_TRACE(c.name);
         RootSignatureLayout layout;
         BuildLayout(layout);
-        DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kIncrement, 1024);
+        DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kHeapIncrement, 1024);
         heap.ParseRootSignature(layout);
         if (c.badAlloc)
         {
@@ -108,7 +108,7 @@ TEST(DynamicDescriptorHeap, NewRootSignatureDropsStagedTables)
 {
     RootSignatureLayout layout;
     BuildLayout(layout);
-    DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kIncrement, 1024);
+    DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kHeapIncrement, 1024);
     heap.ParseRootSignature(layout);
     heap.StageDescriptors(1, 0, 4, {0x5000});
 
@@ -134,11 +134,11 @@ TEST(DynamicDescriptorHeap, TablesBeyondTheStagingAreaCannotBeStaged)
     layout.SetRootSignatureDesc(builder.Table({Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 6, 0)})
                                     .Table({Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 6, 8)})
                                     .Build());
-    DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kIncrement, 8);
+    DynamicDescriptorHeap heap(nullptr, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kHeapIncrement, 8);
     heap.ParseRootSignature(layout);
     heap.StageDescriptors(0, 0, 6, {0x1000});
     EXPECT_THROW(heap.StageDescriptors(1, 0, 1, {0x1000}), std::length_error);
-    EXPECT_EQ(heap.GetStagedDescriptor(0, 5).ptr, 0x1000u + 5 * kIncrement);
+    EXPECT_EQ(heap.GetStagedDescriptor(0, 5).ptr, 0x1000u + 5 * kHeapIncrement);
 }
 
 } // namespace

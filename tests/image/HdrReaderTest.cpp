@@ -13,7 +13,7 @@ using namespace fixtures;
 
 namespace
 {
-Loaded Load(const std::vector<uint8_t>& file)
+Loaded LoadHdr(const std::vector<uint8_t>& file)
 {
     return LoadWith(LoadFromHDRMemory, file);
 }
@@ -41,7 +41,7 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
 TEST(HdrReader, FlatPixelsDecodeToFloatsWithOpaqueAlpha)
 {
     // 2x1: (1.0, 0.5, 0.25) and black.
-    const Loaded got = Load(MakeHdr("-Y 1 +X 2", Concat({Rgbe(128, 64, 32, 129), Rgbe(200, 100, 50, 0)})));
+    const Loaded got = LoadHdr(MakeHdr("-Y 1 +X 2", Concat({Rgbe(128, 64, 32, 129), Rgbe(200, 100, 50, 0)})));
     ASSERT_EQ(got.hr, S_OK) << GetLastImageError();
     EXPECT_EQ(got.metadata.format, DXGI_FORMAT_R32G32B32A32_FLOAT);
     EXPECT_EQ(got.metadata.width, 2u);
@@ -78,7 +78,7 @@ TEST(HdrReader, OrientationsPutTheFirstStoredPixelInItsCorner)
     }
     for (const auto& c : cases)
     {
-        const Loaded got = Load(MakeHdr(c.resolution, pixels));
+        const Loaded got = LoadHdr(MakeHdr(c.resolution, pixels));
         ASSERT_EQ(got.hr, S_OK) << c.resolution << ": " << GetLastImageError();
         EXPECT_EQ(Texel(got, c.x, c.y)[0], 10.0f) << c.resolution;
         EXPECT_EQ(Texel(got, 2 - c.x, 1 - c.y)[0], 15.0f) << c.resolution;
@@ -108,8 +108,8 @@ TEST(HdrReader, RunLengthScanlinesMatchTheirFlatForm)
     }
     ASSERT_LT(rle.size(), flat.size());
     const std::string resolution = "-Y 3 +X 300";
-    const Loaded fromFlat = Load(MakeHdr(resolution, flat));
-    const Loaded fromRle = Load(MakeHdr(resolution, rle));
+    const Loaded fromFlat = LoadHdr(MakeHdr(resolution, flat));
+    const Loaded fromRle = LoadHdr(MakeHdr(resolution, rle));
     ASSERT_EQ(fromFlat.hr, S_OK) << GetLastImageError();
     ASSERT_EQ(fromRle.hr, S_OK) << GetLastImageError();
     ASSERT_EQ(fromRle.image.GetPixelsSize(), fromFlat.image.GetPixelsSize());
@@ -122,7 +122,7 @@ TEST(HdrReader, RunLengthScanlinesMatchTheirFlatForm)
 TEST(HdrReader, OldStyleRunsRepeatThePreviousPixel)
 {
     // 10 pixels: A, then run 1,1,1,9 repeats A nine times.
-    const Loaded got = Load(MakeHdr("-Y 1 +X 10", Concat({Rgbe(128, 0, 0, 129), Rgbe(1, 1, 1, 9)})));
+    const Loaded got = LoadHdr(MakeHdr("-Y 1 +X 10", Concat({Rgbe(128, 0, 0, 129), Rgbe(1, 1, 1, 9)})));
     ASSERT_EQ(got.hr, S_OK) << GetLastImageError();
     for (size_t x = 0; x < 10; ++x)
         EXPECT_EQ(Texel(got, x, 0)[0], 1.0f) << "x " << x;
@@ -155,7 +155,7 @@ TEST(HdrReader, HeaderProblemsAreRefusedWithReasons)
     };
     for (const auto& c : cases)
     {
-        const Loaded got = Load(c.file);
+        const Loaded got = LoadHdr(c.file);
         EXPECT_EQ(got.hr, c.expected) << c.what << ": " << GetLastImageError();
         EXPECT_FALSE(GetLastImageError().empty()) << c.what;
         EXPECT_EQ(got.image.GetImageCount(), 0u) << c.what;

@@ -12,7 +12,7 @@ using namespace fixtures;
 
 namespace
 {
-Loaded Load(const std::vector<uint8_t>& file)
+Loaded LoadTga(const std::vector<uint8_t>& file)
 {
     return LoadWith(LoadFromTGAMemory, file, TGA_FLAGS_NONE);
 }
@@ -114,7 +114,7 @@ TEST(TgaReader, PixelDepthsOrientationsAndRunLengthEncoding)
     };
     for (const TgaCase& c : cases)
     {
-        const Loaded got = Load(MakeTga(c.header, c.filePixels));
+        const Loaded got = LoadTga(MakeTga(c.header, c.filePixels));
         ASSERT_EQ(got.hr, S_OK) << c.what << ": " << GetLastImageError();
         EXPECT_EQ(got.metadata.format, c.format) << c.what;
         EXPECT_EQ(got.metadata.width, 3u) << c.what;
@@ -135,20 +135,20 @@ TEST(TgaReader, ColourMappedImagesLookUpTheirPalette)
     h.colorMapLength = 2;
     h.colorMapEntryBits = 24;
     h.colorMap = {10, 20, 30, 40, 50, 60}; // BGR entries 2 and 3
-    const Loaded raw = Load(MakeTga(h, {2, 3, 2, 3, 3, 2}));
+    const Loaded raw = LoadTga(MakeTga(h, {2, 3, 2, 3, 3, 2}));
     ASSERT_EQ(raw.hr, S_OK) << GetLastImageError();
     EXPECT_EQ(raw.metadata.format, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(Pixels(raw), (std::vector<uint8_t>{30, 20, 10, 255, 60, 50, 40, 255, 30, 20, 10, 255,
                                                  60, 50, 40, 255, 60, 50, 40, 255, 30, 20, 10, 255}));
 
     h.type = 9;
-    const Loaded rle = Load(MakeTga(h, {0x82, 3, 0x02, 2, 2, 2}));
+    const Loaded rle = LoadTga(MakeTga(h, {0x82, 3, 0x02, 2, 2, 2}));
     ASSERT_EQ(rle.hr, S_OK) << GetLastImageError();
     EXPECT_EQ(Pixels(rle)[0], 60);
     EXPECT_EQ(Pixels(rle)[12], 30);
 
     h.type = 1;
-    const Loaded outOfRange = Load(MakeTga(h, {2, 3, 4, 3, 3, 2}));
+    const Loaded outOfRange = LoadTga(MakeTga(h, {2, 3, 4, 3, 3, 2}));
     EXPECT_EQ(outOfRange.hr, HRESULT_E_INVALID_DATA);
     EXPECT_NE(GetLastImageError().find("colour map index"), std::string::npos) << GetLastImageError();
 }
@@ -168,7 +168,7 @@ TEST(TgaReader, UnsupportedKindsAreNamed)
     };
     for (const auto& c : cases)
     {
-        const Loaded got = Load(MakeTga(c.header, std::vector<uint8_t>(64, 1)));
+        const Loaded got = LoadTga(MakeTga(c.header, std::vector<uint8_t>(64, 1)));
         EXPECT_EQ(got.hr, HRESULT_E_NOT_SUPPORTED) << c.what;
         EXPECT_FALSE(GetLastImageError().empty()) << c.what;
         EXPECT_EQ(got.image.GetImageCount(), 0u) << c.what;

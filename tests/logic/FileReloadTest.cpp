@@ -20,7 +20,7 @@
 namespace
 {
 
-constexpr int32_t kIdleState = 17;
+constexpr int32_t kReloadIdleState = 17;
 
 constexpr const char* kWorld = R"(<World><Actors>
     <Actor resource="actors/hunter.xml" name="hunter">
@@ -47,7 +47,7 @@ protected:
         Write("actors/hunter.xml", Hunter("5"));
         Write("actors/rock.xml", R"(<Actor type="Rock"><TransformComponent/></Actor>)");
         logic->SetActorFactory(logic->CreateActorFactory());
-        logic->ChangeState(kIdleState);
+        logic->ChangeState(kReloadIdleState);
         IEngineLogic::SetCurrent(logic);
         logic->AddView(view, 0);
         EXPECT_TRUE(logic->LoadGame((folder / "world.xml").string())) << logic->GetLoadError();

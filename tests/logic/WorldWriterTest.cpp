@@ -25,7 +25,7 @@ namespace
 {
 
 // A state the logic attaches no action to: the tests load their worlds themselves.
-constexpr int32_t kIdleState = 17;
+constexpr int32_t kWriterIdleState = 17;
 
 std::string Text(pugi::xml_node node)
 {
@@ -68,7 +68,7 @@ protected:
     {
         auto made = std::make_shared<BaseEngineLogic>();
         made->SetActorFactory(made->CreateActorFactory());
-        made->ChangeState(kIdleState);
+        made->ChangeState(kWriterIdleState);
         IEngineLogic::SetCurrent(made);
         return made;
     }

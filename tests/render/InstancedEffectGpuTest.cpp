@@ -9,6 +9,7 @@
 #include "scene/LightNode.h"
 #include "scene/MeshNode.h"
 #include "scene/ShadowCameraNode.h"
+#include "tests/support/NamedCases.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,15 +21,7 @@
 namespace
 {
 
-template <class Case>
-requires requires(const Case& c)
-{
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using skyvale::test::PrintTo;
 
 // Three instances of one small quad, at x = −2.5, 0 and 2.5 on the ground.
 constexpr float kInstanceX[3] = {-2.5f, 0.0f, 2.5f};

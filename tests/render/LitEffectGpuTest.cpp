@@ -8,6 +8,7 @@
 #include "render/effects/EffectPSO.h"
 #include "scene/LightNode.h"
 #include "scene/MeshNode.h"
+#include "tests/support/NamedCases.h"
 
 #include <directx/d3dx12.h>
 
@@ -21,16 +22,7 @@ namespace
 
 constexpr float kNoFog = 1000.0f;
 
-// Cases print as their names.
-template <class Case>
-requires requires(const Case& c)
-{
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using skyvale::test::PrintTo;
 
 class LitEffectGpuTest : public EffectGpuTest
 {

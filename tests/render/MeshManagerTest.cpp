@@ -12,7 +12,7 @@
 
 namespace
 {
-std::shared_ptr<MeshNode> MakePart(const std::string& name, float x)
+std::shared_ptr<MeshNode> MakePartAt(const std::string& name, float x)
 {
     return std::make_shared<MeshNode>(name, MatrixTranslation(x, 0, 0));
 }
@@ -39,7 +39,7 @@ TEST(InstanceRecords, ModelMatrixScalesTheWorldTranslation)
     // World translation (1, 0, 0) from the node, world scale (2, 2, 2) from its parent.
     const auto parent = std::make_shared<SceneNode>("parent");
     parent->SetScale({2, 2, 2});
-    const auto node = MakePart("part", 1);
+    const auto node = MakePartAt("part", 1);
     parent->AddChild(node);
     parent->UpdateWorldTransform();
     ASSERT_FLOAT_EQ(node->GetWorldScale().x, 2.0f);
@@ -68,9 +68,9 @@ TEST(InstanceRecords, ModelMatrixKeepsTheRotationOfTheWorld)
 TEST(MeshManager, NodesOfOneNameShareAGroupWithARecordEach)
 {
     MeshManager manager(nullptr);
-    const auto a0 = MakePart("model.obj/a", 1);
-    const auto a1 = MakePart("model.obj/a", 2);
-    const auto b0 = MakePart("model.obj/b", 5);
+    const auto a0 = MakePartAt("model.obj/a", 1);
+    const auto a1 = MakePartAt("model.obj/a", 2);
+    const auto b0 = MakePartAt("model.obj/b", 5);
     manager.AddInstances(a0);
     manager.AddInstances(b0);
     manager.AddInstances(a1);
@@ -84,8 +84,8 @@ TEST(MeshManager, NodesOfOneNameShareAGroupWithARecordEach)
     EXPECT_EQ(RecordXs(manager, "model.obj/a"), (std::vector<float>{1, 2}));
     EXPECT_EQ(RecordXs(manager, "model.obj/b"), std::vector<float>{5});
     EXPECT_TRUE(manager.HasGroup(a1));
-    EXPECT_TRUE(manager.HasGroup(MakePart("model.obj/b", 0)));
-    EXPECT_FALSE(manager.HasGroup(MakePart("model.obj/c", 0)));
+    EXPECT_TRUE(manager.HasGroup(MakePartAt("model.obj/b", 0)));
+    EXPECT_FALSE(manager.HasGroup(MakePartAt("model.obj/c", 0)));
     EXPECT_FALSE(manager.HasGroup(nullptr));
     // The frame's culling makes the visible lists; adding makes none.
     EXPECT_TRUE(manager.GetVisibleInstances().empty());
@@ -94,9 +94,9 @@ TEST(MeshManager, NodesOfOneNameShareAGroupWithARecordEach)
 TEST(MeshManager, EveryMeshNodeBelowBecomesAnInstanceWhateverItsFlag)
 {
     const auto base = std::make_shared<SceneNode>("base");
-    const auto top = MakePart("top", 1);
+    const auto top = MakePartAt("top", 1);
     const auto plain = std::make_shared<SceneNode>("plain");
-    const auto below = MakePart("below", 2);
+    const auto below = MakePartAt("below", 2);
     base->AddChild(top);
     base->AddChild(plain);
     plain->AddChild(below);
@@ -116,9 +116,9 @@ TEST(MeshManager, EveryMeshNodeBelowBecomesAnInstanceWhateverItsFlag)
 TEST(MeshManager, RemovalMovesTheLaterRecordsDownWithTheirNodes)
 {
     MeshManager manager(nullptr);
-    const auto first = MakePart("part", 1);
-    const auto second = MakePart("part", 2);
-    const auto third = MakePart("part", 3);
+    const auto first = MakePartAt("part", 1);
+    const auto second = MakePartAt("part", 2);
+    const auto third = MakePartAt("part", 3);
     for (const auto& node : {first, second, third})
     {
         manager.AddInstances(node);
@@ -129,7 +129,7 @@ TEST(MeshManager, RemovalMovesTheLaterRecordsDownWithTheirNodes)
     EXPECT_EQ(RecordXs(manager, "part"), (std::vector<float>{2, 3}));
 
     // A node of the same name that is not in the group changes nothing.
-    manager.RemoveInstances(MakePart("part", 9));
+    manager.RemoveInstances(MakePartAt("part", 9));
     manager.RemoveInstances(first);
     manager.RemoveInstances(nullptr);
     EXPECT_EQ(RecordXs(manager, "part"), (std::vector<float>{2, 3}));
@@ -145,9 +145,9 @@ TEST(MeshManager, RemovalMovesTheLaterRecordsDownWithTheirNodes)
 TEST(MeshManager, ChangesMarkTheirGroupsForTheNextUpload)
 {
     MeshManager manager(nullptr);
-    const auto a = MakePart("a", 1);
-    const auto b = MakePart("b", 2);
-    const auto c = MakePart("c", 3);
+    const auto a = MakePartAt("a", 1);
+    const auto b = MakePartAt("b", 2);
+    const auto c = MakePartAt("c", 3);
     EXPECT_TRUE(manager.GetPendingGroups().empty());
     manager.AddInstances(a);
     manager.AddInstances(b);
@@ -164,8 +164,8 @@ TEST(MeshManager, ChangesMarkTheirGroupsForTheNextUpload)
 TEST(MeshManager, RecordsAreRebuiltOnlyWhenAsked)
 {
     MeshManager manager(nullptr);
-    const auto a = MakePart("a", 1);
-    const auto b = MakePart("b", 2);
+    const auto a = MakePartAt("a", 1);
+    const auto b = MakePartAt("b", 2);
     manager.AddInstances(a);
     manager.AddInstances(b);
 

@@ -11,6 +11,7 @@
 #include "scene/LightNode.h"
 #include "scene/MeshNode.h"
 #include "scene/ShadowCameraNode.h"
+#include "tests/support/NamedCases.h"
 
 #include <ostream>
 #include <stdexcept>
@@ -18,15 +19,7 @@
 namespace
 {
 
-template <class Case>
-requires requires(const Case& c)
-{
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using skyvale::test::PrintTo;
 
 // The sun shines down at 45° towards +x. A cube floating 1.5 above the ground's centre casts its shadow on
 // x in [0.5, 2.5], z in [-0.5, 0.5]; the eye above sees that strip beside the cube.

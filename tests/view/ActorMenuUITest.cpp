@@ -41,10 +41,10 @@ namespace
 {
 using Log = std::vector<std::string>;
 
-class FakeRenderer : public IRenderer
+class MenuFakeRenderer : public IRenderer
 {
 public:
-    explicit FakeRenderer(Log& log) : log(log) {}
+    explicit MenuFakeRenderer(Log& log) : log(log) {}
     bool Initialize(std::shared_ptr<IWindow>) override { return true; }
     void SetBackgroundColor(uint8_t, uint8_t, uint8_t, uint8_t) override {}
     void SetBackgroundColorF(float, float, float, float) override {}
@@ -154,7 +154,7 @@ protected:
     Application application;
     ScopedFakeLogic logic;
     Log log;
-    std::shared_ptr<FakeRenderer> renderer = std::make_shared<FakeRenderer>(log);
+    std::shared_ptr<MenuFakeRenderer> renderer = std::make_shared<MenuFakeRenderer>(log);
     std::shared_ptr<SceneElement> scene = std::make_shared<SceneElement>(log);
     std::shared_ptr<FakeGui> gui;
     int guisCreated = 0;

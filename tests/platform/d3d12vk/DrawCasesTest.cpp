@@ -6,15 +6,15 @@
 namespace
 {
 
-constexpr UINT kSize = 8;
+constexpr UINT kCaseSize = 8;
 
 // The 20-byte vertex: position and texture coordinate.
-struct Vertex
+struct CaseVertex
 {
     float position[3];
     float texCoord[2];
 };
-static_assert(sizeof(Vertex) == 20);
+static_assert(sizeof(CaseVertex) == 20);
 
 struct Instance
 {
@@ -52,7 +52,7 @@ protected:
         vertexShader = LoadShader("Instanced_VS.cso");
         pixelShader = LoadShader("Color_PS.cso");
 
-        target = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1,
+        target = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kCaseSize, kCaseSize, 1,
                              D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
         const D3D12_DESCRIPTOR_HEAP_DESC rtvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1,
                                                  D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
@@ -60,7 +60,7 @@ protected:
         rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
         device->CreateRenderTargetView(target.Get(), nullptr, rtv);
 
-        const Vertex vertices[] = {
+        const CaseVertex vertices[] = {
             {{-10, 10, 0.5f}, {0, 0}},  {{10, 10, 0.5f}, {1, 0}}, {{10, -10, 0.5f}, {1, 1}},
             {{-10, -10, 0.5f}, {0, 1}}, {{0, 1, 0.5f}, {0, 0}},   {{1, 1, 0.5f}, {1, 0}},
             {{1, 0, 0.5f}, {1, 1}},     {{0, 0, 0.5f}, {0, 1}},
@@ -112,13 +112,13 @@ protected:
         list->SetPipelineState(pipeline);
         list->SetGraphicsRootSignature(signature.Get());
         list->SetGraphicsRootShaderResourceView(0, instances->GetGPUVirtualAddress());
-        const D3D12_VIEWPORT viewport{0, 0, kSize, kSize, 0, 1};
+        const D3D12_VIEWPORT viewport{0, 0, kCaseSize, kCaseSize, 0, 1};
         list->RSSetViewports(1, &viewport);
         list->RSSetScissorRects(1, &scissor);
         list->OMSetRenderTargets(1, &rtv, FALSE, dsv);
         list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        const D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), 8 * sizeof(Vertex),
-                                           sizeof(Vertex)};
+        const D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), 8 * sizeof(CaseVertex),
+                                           sizeof(CaseVertex)};
         const D3D12_INDEX_BUFFER_VIEW ibv{indexBuffer->GetGPUVirtualAddress(), 12, DXGI_FORMAT_R16_UINT};
         list->IASetVertexBuffers(0, 1, &vbv);
         list->IASetIndexBuffer(&ibv);
@@ -179,19 +179,19 @@ TEST_F(DrawCasesTest, InstanceIdIndexesAStructuredBufferFromBaseVertexOn)
                              {colors[i][0] / 255.0f, colors[i][1] / 255.0f, colors[i][2] / 255.0f, 1}});
     }
     ComPtr<ID3D12Resource> instanceBuffer = MakeUpload(instances.data(), instances.size() * sizeof(Instance));
-    const D3D12_RECT full{0, 0, kSize, kSize};
+    const D3D12_RECT full{0, 0, kCaseSize, kCaseSize};
     for (UINT count : {0u, 1u, 3u})
     {
         RecordDraw(pipeline.Get(), instanceBuffer.Get(), count, full);
         const std::vector<Rgba> pixels = ReadTarget();
-        ASSERT_EQ(pixels.size(), kSize * kSize);
-        for (UINT y = 0; y < kSize; ++y)
+        ASSERT_EQ(pixels.size(), kCaseSize * kCaseSize);
+        for (UINT y = 0; y < kCaseSize; ++y)
         {
-            for (UINT x = 0; x < kSize; ++x)
+            for (UINT x = 0; x < kCaseSize; ++x)
             {
                 const UINT column = x / 2;
                 const Rgba expected = column < count ? colors[column] : kClear;
-                EXPECT_EQ(pixels[y * kSize + x], expected) << count << " instances, pixel " << x << ", " << y;
+                EXPECT_EQ(pixels[y * kCaseSize + x], expected) << count << " instances, pixel " << x << ", " << y;
             }
         }
     }
@@ -214,7 +214,7 @@ TEST_F(DrawCasesTest, VertexBuffersHoldAcrossAPipelineWithoutThem)
     ComPtr<ID3D12Resource> rightBuffer = MakeUpload(&right, sizeof(right));
     ComPtr<ID3D12Resource> blueBuffer = MakeUpload(blue, sizeof(blue));
 
-    RecordDraw(withBuffers.Get(), leftBuffer.Get(), 1, {0, 0, kSize, kSize});
+    RecordDraw(withBuffers.Get(), leftBuffer.Get(), 1, {0, 0, kCaseSize, kCaseSize});
     list->SetPipelineState(withoutBuffers.Get());
     list->SetGraphicsRootShaderResourceView(0, blueBuffer->GetGPUVirtualAddress());
     list->DrawInstanced(6, 1, 0, 0);
@@ -223,13 +223,13 @@ TEST_F(DrawCasesTest, VertexBuffersHoldAcrossAPipelineWithoutThem)
     list->DrawIndexedInstanced(6, 1, 0, 4, 0);
 
     const std::vector<Rgba> pixels = ReadTarget();
-    ASSERT_EQ(pixels.size(), kSize * kSize);
-    for (UINT y = 0; y < kSize; ++y)
+    ASSERT_EQ(pixels.size(), kCaseSize * kCaseSize);
+    for (UINT y = 0; y < kCaseSize; ++y)
     {
-        for (UINT x = 0; x < kSize; ++x)
+        for (UINT x = 0; x < kCaseSize; ++x)
         {
-            const Rgba expected = x < 2 ? kBlue : x < kSize / 2 ? kRed : kGreen;
-            EXPECT_EQ(pixels[y * kSize + x], expected) << "pixel " << x << ", " << y;
+            const Rgba expected = x < 2 ? kBlue : x < kCaseSize / 2 ? kRed : kGreen;
+            EXPECT_EQ(pixels[y * kCaseSize + x], expected) << "pixel " << x << ", " << y;
         }
     }
 }
@@ -245,24 +245,24 @@ TEST_F(DrawCasesTest, ScissorRectanglesClipTheDraw)
         D3D12_RECT scissor;
     };
     const Case cases[] = {
-        {"full", {0, 0, kSize, kSize}},
+        {"full", {0, 0, kCaseSize, kCaseSize}},
         {"empty", {0, 0, 0, 0}},
         {"empty at the centre", {4, 4, 4, 4}},
-        {"bottom-right quarter", {4, 4, kSize, kSize}},
+        {"bottom-right quarter", {4, 4, kCaseSize, kCaseSize}},
     };
     for (const Case& c : cases)
     {
         RecordDraw(pipeline.Get(), instance.Get(), 1, c.scissor);
         const std::vector<Rgba> pixels = ReadTarget();
-        ASSERT_EQ(pixels.size(), kSize * kSize);
-        for (UINT y = 0; y < kSize; ++y)
+        ASSERT_EQ(pixels.size(), kCaseSize * kCaseSize);
+        for (UINT y = 0; y < kCaseSize; ++y)
         {
-            for (UINT x = 0; x < kSize; ++x)
+            for (UINT x = 0; x < kCaseSize; ++x)
             {
                 const bool inside =
                     static_cast<LONG>(x) >= c.scissor.left && static_cast<LONG>(x) < c.scissor.right &&
                     static_cast<LONG>(y) >= c.scissor.top && static_cast<LONG>(y) < c.scissor.bottom;
-                EXPECT_EQ(pixels[y * kSize + x], inside ? kGreen : kClear)
+                EXPECT_EQ(pixels[y * kCaseSize + x], inside ? kGreen : kClear)
                     << c.name << ", pixel " << x << ", " << y;
             }
         }
@@ -275,10 +275,10 @@ TEST_F(DrawCasesTest, CopiedDepthTextureWorksAsTheDepthBuffer)
 {
     ComPtr<ID3D12PipelineState> pipeline = MakePipeline(DXGI_FORMAT_D32_FLOAT);
     ComPtr<ID3D12Resource> source =
-        MakeTexture(DXGI_FORMAT_D32_FLOAT, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        MakeTexture(DXGI_FORMAT_D32_FLOAT, kCaseSize, kCaseSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                     D3D12_RESOURCE_STATE_DEPTH_WRITE);
     ComPtr<ID3D12Resource> copy =
-        MakeTexture(DXGI_FORMAT_D32_FLOAT, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        MakeTexture(DXGI_FORMAT_D32_FLOAT, kCaseSize, kCaseSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                     D3D12_RESOURCE_STATE_COPY_DEST);
     ComPtr<ID3D12DescriptorHeap> dsvHeap;
     const D3D12_DESCRIPTOR_HEAP_DESC dsvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 2,
@@ -291,7 +291,7 @@ TEST_F(DrawCasesTest, CopiedDepthTextureWorksAsTheDepthBuffer)
     device->CreateDepthStencilView(copy.Get(), nullptr, copyDsv);
 
     list->ClearDepthStencilView(sourceDsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
-    const D3D12_RECT leftHalf{0, 0, kSize / 2, kSize};
+    const D3D12_RECT leftHalf{0, 0, kCaseSize / 2, kCaseSize};
     list->ClearDepthStencilView(sourceDsv, D3D12_CLEAR_FLAG_DEPTH, 0.25f, 0, 1, &leftHalf);
     const CD3DX12_RESOURCE_BARRIER toSource = CD3DX12_RESOURCE_BARRIER::Transition(
         source.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE);
@@ -302,12 +302,12 @@ TEST_F(DrawCasesTest, CopiedDepthTextureWorksAsTheDepthBuffer)
     list->ResourceBarrier(1, &toDepth);
 
     ComPtr<ID3D12Resource> instance = FullScreen(kBlue);
-    RecordDraw(pipeline.Get(), instance.Get(), 1, {0, 0, kSize, kSize}, &copyDsv);
+    RecordDraw(pipeline.Get(), instance.Get(), 1, {0, 0, kCaseSize, kCaseSize}, &copyDsv);
     const std::vector<Rgba> pixels = ReadTarget();
-    ASSERT_EQ(pixels.size(), kSize * kSize);
-    for (UINT i = 0; i < kSize * kSize; ++i)
+    ASSERT_EQ(pixels.size(), kCaseSize * kCaseSize);
+    for (UINT i = 0; i < kCaseSize * kCaseSize; ++i)
     {
-        EXPECT_EQ(pixels[i], i % kSize < kSize / 2 ? kClear : kBlue) << "pixel " << i;
+        EXPECT_EQ(pixels[i], i % kCaseSize < kCaseSize / 2 ? kClear : kBlue) << "pixel " << i;
     }
 }
 

@@ -11,7 +11,7 @@
 namespace
 {
 
-struct Float4
+struct Float4Value
 {
     float v[4];
 };
@@ -211,7 +211,7 @@ TEST_F(ShaderRewriteTest, ComparisonSamplersGiveThePlainFilterToOrdinarySampling
             depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
         list->ResourceBarrier(1, &toRead);
         ComPtr<ID3D12Resource> results =
-            MakeBuffer(D3D12_HEAP_TYPE_DEFAULT, 8 * sizeof(Float4), D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
+            MakeBuffer(D3D12_HEAP_TYPE_DEFAULT, 8 * sizeof(Float4Value), D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
                        D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
 
         ComPtr<ID3D12DescriptorHeap> srvHeap = MakeHeap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2, true);
@@ -245,7 +245,7 @@ TEST_F(ShaderRewriteTest, ComparisonSamplersGiveThePlainFilterToOrdinarySampling
         list->ResourceBarrier(1, &toCopy);
         ExecuteAndWait();
         const std::vector<std::uint8_t> bytes = ReadBuffer(results.Get());
-        std::array<Float4, 8> read{};
+        std::array<Float4Value, 8> read{};
         std::memcpy(read.data(), bytes.data(), sizeof(read));
 
         const bool srgb = c.colorView == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
@@ -363,7 +363,7 @@ TEST_F(ShaderRewriteTest, InstanceIdCountsFromZeroWhateverTheStartInstance)
     ComPtr<ID3D12PipelineState> pipeline;
     ASSERT_EQ(device->CreateGraphicsPipelineState(&pipelineDesc, IID_PPV_ARGS(&pipeline)), S_OK);
 
-    std::array<Float4, 8> colors{};
+    std::array<Float4Value, 8> colors{};
     for (std::size_t i = 0; i < colors.size(); ++i)
     {
         colors[i] = {{float(i + 1) / 8.0f, 1.0f - float(i) / 8.0f, 0.5f, 1.0f}};

@@ -6,9 +6,9 @@
 namespace
 {
 
-constexpr UINT kSize = 8;
+constexpr UINT kStateSize = 8;
 
-struct Vertex
+struct StateVertex
 {
     float position[3];
     float texCoord[2];
@@ -36,9 +36,9 @@ protected:
         vertexShader = LoadShader("Quad_VS.cso");
         pixelShader = LoadShader("Solid_PS.cso");
 
-        target = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1,
+        target = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, kStateSize, kStateSize, 1,
                              D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
-        depth = MakeTexture(DXGI_FORMAT_D32_FLOAT, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+        depth = MakeTexture(DXGI_FORMAT_D32_FLOAT, kStateSize, kStateSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                             D3D12_RESOURCE_STATE_DEPTH_WRITE);
         const D3D12_DESCRIPTOR_HEAP_DESC rtvDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1,
                                                  D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
@@ -52,7 +52,7 @@ protected:
         device->CreateDepthStencilView(depth.Get(), nullptr, dsv);
 
         // A full-screen quad at z 0.5, clockwise and counter-clockwise.
-        const Vertex vertices[] = {{{-1, 1, 0.5f}, {0, 0}},
+        const StateVertex vertices[] = {{{-1, 1, 0.5f}, {0, 0}},
                                    {{1, 1, 0.5f}, {1, 0}},
                                    {{1, -1, 0.5f}, {1, 1}},
                                    {{-1, -1, 0.5f}, {0, 1}}};
@@ -117,14 +117,14 @@ protected:
         list->SetGraphicsRootConstantBufferView(
             0, (placement ? placement : transform.Get())->GetGPUVirtualAddress());
         list->SetGraphicsRoot32BitConstants(1, 4, color, 0);
-        const D3D12_VIEWPORT viewport{0, 0, kSize, kSize, 0, 1};
-        const D3D12_RECT scissor{0, 0, kSize, kSize};
+        const D3D12_VIEWPORT viewport{0, 0, kStateSize, kStateSize, 0, 1};
+        const D3D12_RECT scissor{0, 0, kStateSize, kStateSize};
         list->RSSetViewports(1, &viewport);
         list->RSSetScissorRects(1, &scissor);
         list->OMSetRenderTargets(withRenderTarget ? 1 : 0, &rtv, FALSE, &dsv);
         list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        const D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), 4 * sizeof(Vertex),
-                                           sizeof(Vertex)};
+        const D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), 4 * sizeof(StateVertex),
+                                           sizeof(StateVertex)};
         const D3D12_INDEX_BUFFER_VIEW ibv{indexBuffer->GetGPUVirtualAddress(), 24, DXGI_FORMAT_R16_UINT};
         list->IASetVertexBuffers(0, 1, &vbv);
         list->IASetIndexBuffer(&ibv);
@@ -274,12 +274,12 @@ TEST_F(StateTest, DepthOnlyPipelineWritesDepthWithoutAPixelShader)
             depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE);
         list->ResourceBarrier(1, &toSource);
         const std::vector<std::uint8_t> bytes = ReadSubresource(depth.Get(), 0);
-        ASSERT_EQ(bytes.size(), kSize * kSize * 4);
-        for (std::size_t i = 0; i < kSize * kSize; ++i)
+        ASSERT_EQ(bytes.size(), kStateSize * kStateSize * 4);
+        for (std::size_t i = 0; i < kStateSize * kStateSize; ++i)
         {
             float value = 0;
             std::memcpy(&value, bytes.data() + i * 4, 4);
-            EXPECT_EQ(value, i < kSize * kSize / 2 ? 0.5f : 1.0f) << "texel " << i;
+            EXPECT_EQ(value, i < kStateSize * kStateSize / 2 ? 0.5f : 1.0f) << "texel " << i;
         }
         const CD3DX12_RESOURCE_BARRIER back = CD3DX12_RESOURCE_BARRIER::Transition(
             depth.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_DEPTH_WRITE);

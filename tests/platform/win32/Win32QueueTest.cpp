@@ -14,7 +14,7 @@
 
 namespace
 {
-::testing::Environment* const g_video = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
+::testing::Environment* const g_queueVideo = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
 
 struct Received
 {
