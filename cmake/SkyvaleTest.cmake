@@ -46,8 +46,9 @@ target_precompile_headers(skyvale_test_headers PRIVATE
 # Options every test executable is compiled with, whether made by skyvale_add_test or by hand.
 # Test sources are compiled a few to a translation unit (a unity build): each unit parses the framework's,
 # DirectX's and Vulkan's headers and instantiates GoogleTest's templates once for all its files, which takes two
-# fifths off the processor time of compiling the tests, in each of the three trees. A file whose names clash with another's in its unit
-# sets SKIP_UNITY_BUILD_INCLUSION. SKYVALE_UNITY_TESTS=OFF compiles each file alone (to find such a clash).
+# fifths off the processor time of compiling the tests, in each of the three trees. A file whose names clash
+# with another's in its unit sets SKIP_UNITY_BUILD_INCLUSION. SKYVALE_UNITY_TESTS=OFF compiles each file alone
+# (to find such a clash).
 option(SKYVALE_UNITY_TESTS "Compile the test sources a few to a translation unit" ON)
 function(skyvale_test_compile_options target)
     target_compile_options(${target} PRIVATE -O0)
