@@ -88,7 +88,8 @@ private:
     auto Payload() const
     {
         const auto transform = hasInitialTransform ? std::optional<Mat4>(initialTransform) : std::nullopt;
-        // The view id stays with the original, as it does with the stream form: a copy asks on behalf of no view.
+        // The view id stays with the original, as it does with the stream form: a copy asks on behalf of no
+        // view.
         return std::tuple(actorResource, transform, serverActorId, 0u);
     }
 

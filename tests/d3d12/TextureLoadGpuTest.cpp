@@ -347,7 +347,8 @@ TEST_F(PngTest, WhileAnyTextureOfTheFileLivesALoadReadsNothing)
     first.reset();
     Write("kept.png", "not an image any more");
     const auto third = Load(fileName);
-    EXPECT_EQ(third->GetD3D12Resource().Get(), resource.Get()) << "one file, one resource while any holder lives";
+    EXPECT_EQ(third->GetD3D12Resource().Get(), resource.Get())
+        << "one file, one resource while any holder lives";
     EXPECT_EQ(ReadSubresource(*third, 0), level0);
 }
 

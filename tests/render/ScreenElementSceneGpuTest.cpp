@@ -218,8 +218,8 @@ protected:
             parameters.depthBiasClamp = 0.01f;
             parameters.slopeScaledDepthBias = 1.0f;
             world.shadowActor = AddActor(
-                "shadow", std::make_shared<ShadowCameraNode>("shadow", sunWorld,
-                                                             scene->GetRoot()->GetDefaultGroup(), sun, parameters));
+                "shadow", std::make_shared<ShadowCameraNode>(
+                              "shadow", sunWorld, scene->GetRoot()->GetDefaultGroup(), sun, parameters));
         }
         scene->OnUpdate({});
         UseCamera(Mat4::Identity());
@@ -559,7 +559,8 @@ TEST_F(ScreenElementSceneGpuTest, AHalfTransparentMeshIsLeftOutOfThePictureButCa
     for (const uint32_t x : {kShadowOnPlainWall, kShadowOnInstancedWall})
     {
         SCOPED_TRACE("column " + std::to_string(x));
-        EXPECT_LT(Brightness(At(halfTransparent, x, kShadowRow)) + 150, Brightness(At(without, x, kShadowRow)))
+        EXPECT_LT(Brightness(At(halfTransparent, x, kShadowRow)) + 150,
+                  Brightness(At(without, x, kShadowRow)))
             << "the shadow is cast";
     }
     // Apart from its shadow (x in [29.6, 39.2], y in [19.2, 28.8] on screen, give or take the filter's

@@ -144,16 +144,15 @@ TEST_P(ShadowEffectGpuTest, TheBlockerDarkensTheGroundThroughTheShadowMapCopy)
                 ByteFromLinear((blockerDrawn ? 1.0f : kGroundDiffuse) * (kAmbient + std::sqrt(0.5f))), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blockers, ShadowEffectGpuTest,
-                         testing::Values(ShadowCase{"Opaque", 1.0f, true},
-                                         ShadowCase{"OpaqueWithoutShadowMap", 1.0f, false},
-                                         ShadowCase{"Transparent", 0.5f, true},
-                                         ShadowCase{"TransparentWithoutShadowMap", 0.5f, false},
-                                         ShadowCase{"OpaqueOnInstancedGround", 1.0f, true, true},
-                                         ShadowCase{"TransparentOnInstancedGround", 0.5f, true, true},
-                                         ShadowCase{"OpaqueOnInstancedGroundWithoutShadowMap", 1.0f, false,
-                                                    true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Blockers, ShadowEffectGpuTest,
+    testing::Values(ShadowCase{"Opaque", 1.0f, true}, ShadowCase{"OpaqueWithoutShadowMap", 1.0f, false},
+                    ShadowCase{"Transparent", 0.5f, true},
+                    ShadowCase{"TransparentWithoutShadowMap", 0.5f, false},
+                    ShadowCase{"OpaqueOnInstancedGround", 1.0f, true, true},
+                    ShadowCase{"TransparentOnInstancedGround", 0.5f, true, true},
+                    ShadowCase{"OpaqueOnInstancedGroundWithoutShadowMap", 1.0f, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EffectGpuTest, ShadowEffectsRefuseAShadowManagerWithoutCamera)
 {

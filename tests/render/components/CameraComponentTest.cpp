@@ -186,7 +186,8 @@ TEST(CameraComponent, ReportsTheValuesTheNodeDrawsWithWhereItReplacedOrRefusedOn
         EXPECT_NEAR(camera->GetFov(), node.GetFovY(), 1e-5f);
         EXPECT_NEAR(camera->GetAspect(), node.GetAspect(), 1e-5f);
         EXPECT_NEAR(camera->GetNear(), node.GetNear(), 1e-5f);
-        EXPECT_NEAR(camera->GetFar(), node.GetFar(), 1e-3f * node.GetFar()) << "the node reads far back from its matrix";
+        EXPECT_NEAR(camera->GetFar(), node.GetFar(), 1e-3f * node.GetFar())
+            << "the node reads far back from its matrix";
     }
 }
 
