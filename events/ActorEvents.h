@@ -73,6 +73,7 @@ public:
     // quoted, so that it reads back whole.
     void Serialize(std::ostream& out) const override;
     // Reading leaves the view id as it was; without a transform the initial transform becomes the identity.
+    // Copy carries everything but the view id, which is 0 in the copy.
     void Deserialize(std::istream& in) override;
 
     const std::string& GetActorResource() const { return actorResource; }
@@ -87,7 +88,9 @@ private:
     auto Payload() const
     {
         const auto transform = hasInitialTransform ? std::optional<Mat4>(initialTransform) : std::nullopt;
-        return std::tuple(actorResource, transform, serverActorId, viewId);
+        // The view id stays with the original, as it does with the stream form: a copy asks on behalf of no
+        // view.
+        return std::tuple(actorResource, transform, serverActorId, 0u);
     }
 
     std::string actorResource;

@@ -8,6 +8,8 @@
 #include "scene/QualifierNode.h"
 #include "scene/ShadowCameraNode.h"
 
+#include <algorithm>
+
 namespace
 {
 // Each node of the subtree, the node first, then its children in order.
@@ -38,7 +40,25 @@ bool Scene::AddChild(const std::shared_ptr<SceneNode>& node)
         return false;
     }
     RegisterNode(node);
+    const std::shared_ptr<SceneNode> parent = node->GetParent();
+    if (parent && !IsInTree(*parent))
+    {
+        return root->AddSharedChild(node);
+    }
     return root->AddChild(node);
+}
+
+bool Scene::IsInTree(const SceneNode& node) const
+{
+    // Group nodes are listed by the root without a parent link, so the chain ends at a group.
+    const SceneNode* top = &node;
+    for (std::shared_ptr<SceneNode> up = node.GetParent(); up; up = up->GetParent())
+    {
+        top = up.get();
+    }
+    const auto& groups = root->GetChildren();
+    return std::any_of(groups.begin(), groups.end(),
+                       [top](const std::shared_ptr<SceneNode>& group) { return group.get() == top; });
 }
 
 void Scene::RemoveChild(const std::shared_ptr<SceneNode>& node)

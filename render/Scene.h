@@ -24,6 +24,8 @@ public:
 
     // Registers the subtree's lights, shadow cameras and instanced mesh nodes, then hands node to the root
     // (whose answer this is; registration happens even when the root refuses). False for an empty node.
+    // A node that already hangs in another tree (the scene of another human view) stays there and is listed
+    // in this tree too, so that every view draws it.
     bool AddChild(const std::shared_ptr<SceneNode>& node);
     // Takes the subtree out of the light, shadow and mesh managers and out of the tree.
     void RemoveChild(const std::shared_ptr<SceneNode>& node);
@@ -46,6 +48,8 @@ public:
 
 private:
     void RegisterNode(const std::shared_ptr<SceneNode>& node);
+    // Whether node's parent chain ends at one of this scene's group nodes.
+    bool IsInTree(const SceneNode& node) const;
 
     int32_t sceneFlag = 1;
     std::shared_ptr<QualifierNode> root;

@@ -34,10 +34,9 @@ void SceneVisitor::Visit(const std::shared_ptr<SceneNode>& node)
             continue;
         }
         effect.SetMaterial(material);
-        if (shadowMap)
-        {
-            effect.SetShadowMap(shadowMap);
-        }
+        // Also when there is none: a material keeps its slot between frames, and a copy from a shadow
+        // camera that is gone must not be sampled.
+        effect.SetShadowMap(shadowMap);
         effect.Apply(commandList);
         DrawMesh(commandList, *mesh, 1);
     }

@@ -193,10 +193,13 @@ int32_t ScreenElementScene::OnRender(const GameTimerDelta& timer, std::shared_pt
     const uint32_t drawsBefore = list.GetNumDraws();
 
     const bool shadowed = RenderShadowPass(list, timer);
-    // A shadow copy left from a camera that is gone is not shown.
+    // A shadow copy or transform left from a camera that is gone is not shown.
     const std::shared_ptr<Texture> shadowMap = shadowed ? shadowCopyTexture : nullptr;
     if (!shadowed)
+    {
+        litEffect->SetShadowMatrix(Mat4::Identity());
         litInstancedEffect->SetShadowMap(nullptr);
+    }
 
     litEffect->SetFogProperties(GetFogColor(), GetFogStart(), GetFogRange());
     litInstancedEffect->SetFogProperties(GetFogColor(), GetFogStart(), GetFogRange());

@@ -14,14 +14,28 @@ bool QualifierNode::AddChild(std::shared_ptr<SceneNode> child)
     {
         return false;
     }
-    const int32_t groupId = child->GetGroupId();
+    return GroupOf(*child)->AddChild(std::move(child));
+}
+
+bool QualifierNode::AddSharedChild(std::shared_ptr<SceneNode> child)
+{
+    if (!child)
+    {
+        return false;
+    }
+    return GroupOf(*child)->AddSharedChild(std::move(child));
+}
+
+const std::shared_ptr<SceneNode>& QualifierNode::GroupOf(const SceneNode& child)
+{
+    const int32_t groupId = child.GetGroupId();
     const uint32_t key = static_cast<uint32_t>(groupId);
     if (!groupIndex.contains(key))
     {
         groupIndex[key] = static_cast<uint32_t>(GetChildren().size());
         AppendDetachedChild(std::make_shared<SceneNode>(GroupName(groupId), groupId));
     }
-    return GetChildren()[groupIndex.at(key)]->AddChild(std::move(child));
+    return GetChildren()[groupIndex.at(key)];
 }
 
 bool QualifierNode::RemoveChild(std::shared_ptr<SceneNode> child)

@@ -16,6 +16,8 @@ public:
     explicit QualifierNode(std::string name);
 
     bool AddChild(std::shared_ptr<SceneNode> child) override;
+    // Into the child's group node as well, leaving the child under the parent it has.
+    bool AddSharedChild(std::shared_ptr<SceneNode> child) override;
     // Asks every group node; true when any of them held the child.
     bool RemoveChild(std::shared_ptr<SceneNode> child) override;
     // The group node of id 0, "GroupID0": the subtree the frame draws and shadow cameras cover.
@@ -26,5 +28,8 @@ public:
     static std::string GroupName(int32_t groupId);
 
 private:
+    // The group node of child's group id, made on first use.
+    const std::shared_ptr<SceneNode>& GroupOf(const SceneNode& child);
+
     std::unordered_map<uint32_t, uint32_t> groupIndex;
 };

@@ -105,6 +105,21 @@ bool SceneNode::AddChild(std::shared_ptr<SceneNode> child)
     return true;
 }
 
+bool SceneNode::AddSharedChild(std::shared_ptr<SceneNode> child)
+{
+    if (!child || !child->parent.lock())
+    {
+        return AddChild(std::move(child));
+    }
+    if (IsDirectChild(child) || child->IsInSubtree(this))
+    {
+        return false;
+    }
+    children.push_back(std::move(child));
+    UpdateBounds();
+    return true;
+}
+
 bool SceneNode::RemoveChild(std::shared_ptr<SceneNode> child)
 {
     const auto it = std::find(children.begin(), children.end(), child);
@@ -112,8 +127,11 @@ bool SceneNode::RemoveChild(std::shared_ptr<SceneNode> child)
     {
         return false;
     }
-    child->parent.reset();
-    child->UpdateWorldTransform();
+    if (child->parent.lock().get() == this)
+    {
+        child->parent.reset();
+        child->UpdateWorldTransform();
+    }
     children.erase(it);
     UpdateBounds();
     return true;

@@ -49,7 +49,13 @@ public:
     // and for a child whose subtree holds this node (which would close a loop). A child that still hangs
     // under another parent is taken out of that parent's list first, so a node is never listed twice.
     virtual bool AddChild(std::shared_ptr<SceneNode> child);
-    // Only direct children are removed; the order of the others is kept.
+    // Lists child here as well, leaving it under the parent it has: a node shared by two trees (each human
+    // view has a scene of its own, and a world's nodes go into each) keeps the world transform that parent
+    // gives it, and this node's bounds grow by it. A child without a parent is added as AddChild adds it.
+    // False where AddChild is false.
+    virtual bool AddSharedChild(std::shared_ptr<SceneNode> child);
+    // Only direct children are removed; the order of the others is kept. The child loses its parent only
+    // when that parent is this node (a shared child stays under the parent it has).
     virtual bool RemoveChild(std::shared_ptr<SceneNode> child);
     const std::vector<std::shared_ptr<SceneNode>>& GetChildren() const { return children; }
 

@@ -43,6 +43,21 @@ bool CameraComponent::InitDerived(pugi::xml_node element)
     aspect = ConfiguredAspect(aspect);
     cameraNode =
         std::make_shared<BasicCameraNode>("CameraComponent", Mat4::Identity(), fov, aspect, nearZ, farZ);
+    // The node replaces what cannot form a perspective; the component reports (and writes) what is drawn.
+    // Each value is judged with usable stand-ins for the others, as the node judges it.
+    if (!BasicCameraNode::IsValidPerspective(fov, kPiOver2, 0.1f, 100.0f))
+    {
+        fov = cameraNode->GetFovY();
+    }
+    if (!BasicCameraNode::IsValidPerspective(kPiOver2, aspect, 0.1f, 100.0f))
+    {
+        aspect = cameraNode->GetAspect();
+    }
+    if (!BasicCameraNode::IsValidPerspective(kPiOver2, 1.0f, nearZ, farZ))
+    {
+        nearZ = cameraNode->GetNear();
+        farZ = cameraNode->GetFar();
+    }
     return true;
 }
 
@@ -55,31 +70,32 @@ pugi::xml_node CameraComponent::WriteXmlElement(pugi::xml_node parent) const
     return element;
 }
 
+// A value the node refuses leaves the node as it was, and the component with it.
 void CameraComponent::SetFov(float radians)
 {
-    fov = radians;
-    if (cameraNode)
+    if (cameraNode && !cameraNode->SetFovY(radians))
     {
-        cameraNode->SetFovY(radians);
+        return;
     }
+    fov = radians;
 }
 
 void CameraComponent::SetNear(float value)
 {
-    nearZ = value;
-    if (cameraNode)
+    if (cameraNode && !cameraNode->SetNear(value))
     {
-        cameraNode->SetNear(value);
+        return;
     }
+    nearZ = value;
 }
 
 void CameraComponent::SetFar(float value)
 {
-    farZ = value;
-    if (cameraNode)
+    if (cameraNode && !cameraNode->SetFar(value))
     {
-        cameraNode->SetFar(value);
+        return;
     }
+    farZ = value;
 }
 
 void CameraComponent::AttachNode()

@@ -24,6 +24,8 @@ public:
     pugi::xml_node WriteXmlElement(pugi::xml_node parent) const override;
 
     const std::shared_ptr<BasicCameraNode>& GetCameraNode() const { return cameraNode; }
+    // The values the node draws with: those it replaced when the element's could not form a perspective, and
+    // those it kept when a setter's could not (the setter then changes nothing).
     // Vertical field of view in radians; the setter passes it to the node.
     float GetFov() const { return fov; }
     void SetFov(float radians);

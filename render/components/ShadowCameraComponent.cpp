@@ -65,6 +65,8 @@ void ShadowCameraComponent::AttachNode()
     }
     shadowCameraNode = std::make_shared<ShadowCameraNode>(
         "ShadowCameraComponent", Mat4::Identity(), DefaultSceneGroup(), light->GetLightNode(), parameters);
+    // The node replaces a map size or bias it cannot use; the component reports (and writes) what is drawn.
+    parameters = shadowCameraNode->GetParameters();
     GetSceneNode()->AddChild(shadowCameraNode);
 }
 

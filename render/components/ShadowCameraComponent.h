@@ -24,6 +24,7 @@ public:
 
     // Empty before PostInit, and on an actor without a LightComponent.
     const std::shared_ptr<ShadowCameraNode>& GetShadowCameraNode() const { return shadowCameraNode; }
+    // As read until the node is made, then the node's: what the shadow pass uses.
     const ShadowCameraParameters& GetParameters() const { return parameters; }
 
 protected:

@@ -144,8 +144,11 @@ void EffectInstancedPSO::DrawInstances(CommandList& commandList, const GameTimer
     commandList.SetPipelineState(*pipelineState);
     commandList.SetGraphicsRootSignature(*rootSignature);
 
+    // Without a shadow map this frame, no camera's transform and no earlier copy is used: the materials'
+    // Shadow slots are emptied and the transform is the identity.
     const std::shared_ptr<ShadowCameraNode> shadowCamera =
-        shadowManager ? shadowManager->GetShadowCamera() : nullptr;
+        shadowManager && shadowMap ? shadowManager->GetShadowCamera() : nullptr;
+    const std::shared_ptr<Texture> frameShadowMap = shadowCamera ? shadowMap : nullptr;
     if (dirtyFlags & PassData)
     {
         const PerPassData perPassData =
@@ -170,10 +173,7 @@ void EffectInstancedPSO::DrawInstances(CommandList& commandList, const GameTimer
                                      {
                                          continue;
                                      }
-                                     if (shadowCamera)
-                                     {
-                                         material->SetTexture(TextureType::Shadow, shadowMap);
-                                     }
+                                     material->SetTexture(TextureType::Shadow, frameShadowMap);
                                      BindMaterial(commandList, *material, *defaultTextureView, kRootIndices);
                                      DrawMesh(commandList, *mesh, instanceCount);
                                  }

@@ -336,6 +336,22 @@ TEST_F(PngTest, SecondLoadReadsNothing)
     EXPECT_EQ(ReadSubresource(*second, 0), level0);
 }
 
+TEST_F(PngTest, WhileAnyTextureOfTheFileLivesALoadReadsNothing)
+{
+    const Pixels level0 = Gradient(4, 4, 5);
+    const std::wstring fileName = WritePng("kept.png", 4, 4, level0);
+    auto first = Load(fileName);
+    const auto second = Load(fileName);
+    const Microsoft::WRL::ComPtr<ID3D12Resource> resource = first->GetD3D12Resource();
+    // Only the copy of the first load is left.
+    first.reset();
+    Write("kept.png", "not an image any more");
+    const auto third = Load(fileName);
+    EXPECT_EQ(third->GetD3D12Resource().Get(), resource.Get())
+        << "one file, one resource while any holder lives";
+    EXPECT_EQ(ReadSubresource(*third, 0), level0);
+}
+
 TEST_F(PngTest, ReleasedTexturesAreNotHandedOutAgain)
 {
     const std::wstring fileName = WritePng("changing.png", 4, 4, Gradient(4, 4, 1));

@@ -18,8 +18,10 @@
 #include "render/ScreenElementScene.h"
 #include "render/ShadowManager.h"
 #include "render/model/Material.h"
+#include "render/model/MaterialProperties.h"
 #include "render/model/Mesh.h"
 #include "render/model/MeshVertex.h"
+#include "render/model/TextureType.h"
 #include "scene/BasicCameraNode.h"
 #include "scene/LightNode.h"
 #include "scene/MeshNode.h"
@@ -117,14 +119,26 @@ protected:
     // that it shows whichever faces the pipeline culls.
     std::shared_ptr<MeshNode> MakeSquare(const std::string& name, float z)
     {
+        return MakePanel(name, {0.0f, 0.0f, z}, 1.0f, MaterialProperties{});
+    }
+
+    // A square of side 2·half around center in the plane z = center.z, both windings, its own material.
+    std::shared_ptr<MeshNode> MakePanel(const std::string& name, const Vec3& center, float half,
+                                        const MaterialProperties& properties, bool instanced = false)
+    {
         const Vec3 normal{0.0f, 0.0f, -1.0f};
         const Vec3 tangent{1.0f, 0.0f, 0.0f};
         const Vec3 bitangent{0.0f, 1.0f, 0.0f};
+        const float left = center.x - half;
+        const float right = center.x + half;
+        const float bottom = center.y - half;
+        const float top = center.y + half;
+        const float z = center.z;
         const std::vector<MeshVertex> vertices = {
-            {{-1.0f, -1.0f, z}, normal, tangent, bitangent, {0.0f, 1.0f, 0.0f}},
-            {{-1.0f, 1.0f, z}, normal, tangent, bitangent, {0.0f, 0.0f, 0.0f}},
-            {{1.0f, 1.0f, z}, normal, tangent, bitangent, {1.0f, 0.0f, 0.0f}},
-            {{1.0f, -1.0f, z}, normal, tangent, bitangent, {1.0f, 1.0f, 0.0f}},
+            {{left, bottom, z}, normal, tangent, bitangent, {0.0f, 1.0f, 0.0f}},
+            {{left, top, z}, normal, tangent, bitangent, {0.0f, 0.0f, 0.0f}},
+            {{right, top, z}, normal, tangent, bitangent, {1.0f, 0.0f, 0.0f}},
+            {{right, bottom, z}, normal, tangent, bitangent, {1.0f, 1.0f, 0.0f}},
         };
         const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
         std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
@@ -133,13 +147,14 @@ protected:
             0, commandList->CopyVertexBuffer(vertices.size(), sizeof(MeshVertex), vertices.data()));
         mesh->SetIndexBuffer(
             commandList->CopyIndexBuffer(indices.size(), DXGI_FORMAT_R16_UINT, indices.data()));
-        mesh->SetMaterial(std::make_shared<Material>());
-        mesh->SetBoundingBox(BoundingBox{{0.0f, 0.0f, z}, {1.0f, 1.0f, 0.01f}});
+        mesh->SetMaterial(std::make_shared<Material>(properties));
+        mesh->SetBoundingBox(BoundingBox{center, {half, half, 0.01f}});
         DirectQueue().ExecuteCommandList(commandList);
         DirectQueue().Flush();
 
         auto node = std::make_shared<MeshNode>(name, Mat4::Identity());
         node->AddMesh(mesh);
+        node->SetInstanced(instanced);
         return node;
     }
 
@@ -158,6 +173,72 @@ protected:
                                                    static_cast<float>(kWidth) / kHeight, 0.1f, 100.0f);
         camera->OnUpdate();
         RenderContext::SetCameraProvider([this] { return std::static_pointer_cast<CameraNode>(camera); });
+    }
+
+    // A sunlit wall 5 in front of the camera: its left half a plain mesh, its right half an instanced one.
+    // The sun shines along (1, 0, 1); a blocker 2 in front of the wall's left half (x in [-2.5, -0.5]) casts
+    // its shadow across the wall's middle (x in [-0.5, 1.5], y in [-1, 1]) when a shadow camera is there.
+    // A blocker opacity of 0 leaves the blocker out.
+    struct ShadowWorld
+    {
+        std::shared_ptr<MeshNode> plainWall;
+        std::shared_ptr<MeshNode> instancedWall;
+        std::shared_ptr<SceneNode> shadowActor;
+    };
+
+    ShadowWorld BuildShadowWorld(float blockerOpacity, bool withShadowCamera)
+    {
+        MaterialProperties wall;
+        wall.Diffuse = {0.8f, 0.8f, 0.8f, 1.0f};
+        wall.Specular = {0.0f, 0.0f, 0.0f, 1.0f};
+        ShadowWorld world;
+        world.plainWall = MakePanel("plainWall", {-2.0f, 0.0f, 5.0f}, 2.0f, wall);
+        world.instancedWall = MakePanel("instancedWall", {2.0f, 0.0f, 5.0f}, 2.0f, wall, true);
+        // Straight into the scene, without an actor's base node, so that the group's bounds, which the shadow
+        // camera is fitted around, are the panels' own.
+        EXPECT_TRUE(scene->AddChild(world.plainWall));
+        EXPECT_TRUE(scene->AddChild(world.instancedWall));
+        if (blockerOpacity > 0.0f)
+        {
+            MaterialProperties blocker;
+            blocker.Diffuse = {0.2f, 0.9f, 0.2f, 1.0f};
+            blocker.Specular = {0.0f, 0.0f, 0.0f, 1.0f};
+            blocker.Opacity = blockerOpacity;
+            EXPECT_TRUE(scene->AddChild(MakePanel("blocker", {-1.5f, 0.0f, 3.0f}, 1.0f, blocker)));
+        }
+        const Mat4 sunWorld = MatrixRotationY(kPi / 4.0f) * MatrixTranslation(-6.0f, 0.0f, -1.0f);
+        auto sun = std::make_shared<LightNode>("sun", sunWorld, LightParameters{});
+        AddActor("sun", sun);
+        if (withShadowCamera)
+        {
+            ShadowCameraParameters parameters;
+            parameters.width = 256;
+            parameters.height = 256;
+            parameters.depthBias = 1000;
+            parameters.depthBiasClamp = 0.01f;
+            parameters.slopeScaledDepthBias = 1.0f;
+            world.shadowActor = AddActor(
+                "shadow", std::make_shared<ShadowCameraNode>(
+                              "shadow", sunWorld, scene->GetRoot()->GetDefaultGroup(), sun, parameters));
+        }
+        scene->OnUpdate({});
+        UseCamera(Mat4::Identity());
+        return world;
+    }
+
+    // A new, empty scene element on the same renderer: a world that starts from nothing.
+    void StartNewScene()
+    {
+        DirectQueue().Flush();
+        scene.reset();
+        scene = std::make_shared<ScreenElementScene>(renderer);
+    }
+
+    static bool HasShadowSlot(const MeshNode& node)
+    {
+        const Material& material = *node.GetMeshes().front()->GetMaterial();
+        return material.GetTexture(TextureType::Shadow) != nullptr ||
+               (material.GetMaterialProperties().TextureFlags & TextureFlagBit(TextureType::Shadow)) != 0;
     }
 
     Application application;
@@ -404,4 +485,102 @@ TEST_F(ScreenElementSceneGpuTest, AMovedInstancedNodeAsksForNewInstanceRecords)
         EXPECT_EQ(meshes.IsRebuildPending(), c.rebuild);
     }
 }
+// Pixels of the wall where the blocker's shadow falls: one on the plain half, one on the instanced half.
+constexpr uint32_t kShadowRow = 24;
+constexpr uint32_t kShadowOnPlainWall = 30;
+constexpr uint32_t kShadowOnInstancedWall = 36;
+// Where the blocker itself is seen, in front of the lit wall.
+constexpr uint32_t kBlockerColumn = 20;
+
+int Brightness(const Pixel& pixel)
+{
+    return pixel.r + pixel.g + pixel.b;
+}
+
+TEST_F(ScreenElementSceneGpuTest, RemovingTheShadowCameraLeavesAFrameAsIfThereHadNeverBeenOne)
+{
+    const ShadowWorld world = BuildShadowWorld(1.0f, true);
+    RenderFrame();
+    const std::vector<uint8_t> shadowed = ReadSubresource(BackBuffer(), 0);
+
+    scene->RemoveChild(world.shadowActor);
+    scene->OnUpdate({});
+    RenderFrame();
+    const std::vector<uint8_t> removed = ReadSubresource(BackBuffer(), 0);
+    EXPECT_FALSE(HasShadowSlot(*world.plainWall)) << "the plain mesh's material keeps the last shadow copy";
+    EXPECT_FALSE(HasShadowSlot(*world.instancedWall)) << "the instanced material keeps the last shadow copy";
+
+    StartNewScene();
+    BuildShadowWorld(1.0f, false);
+    RenderFrame();
+    const std::vector<uint8_t> never = ReadSubresource(BackBuffer(), 0);
+
+    // The shadow was there, on both halves of the wall.
+    for (const uint32_t x : {kShadowOnPlainWall, kShadowOnInstancedWall})
+    {
+        SCOPED_TRACE("column " + std::to_string(x));
+        EXPECT_LT(Brightness(At(shadowed, x, kShadowRow)) + 150, Brightness(At(never, x, kShadowRow)));
+    }
+    uint32_t different = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+    {
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            const Pixel a = At(removed, x, y);
+            const Pixel b = At(never, x, y);
+            if (!Near(a, b) && ++different <= 5)
+            {
+                ADD_FAILURE() << "(" << x << ", " << y << ") is " << a.r << " " << a.g << " " << a.b
+                              << " after the removal, " << b.r << " " << b.g << " " << b.b << " without one";
+            }
+        }
+    }
+    EXPECT_EQ(different, 0u);
+}
+
+TEST_F(ScreenElementSceneGpuTest, AHalfTransparentMeshIsLeftOutOfThePictureButCastsItsShadow)
+{
+    BuildShadowWorld(0.5f, true);
+    RenderFrame();
+    const std::vector<uint8_t> halfTransparent = ReadSubresource(BackBuffer(), 0);
+
+    StartNewScene();
+    BuildShadowWorld(1.0f, true);
+    RenderFrame();
+    const std::vector<uint8_t> opaque = ReadSubresource(BackBuffer(), 0);
+
+    StartNewScene();
+    BuildShadowWorld(0.0f, true);
+    RenderFrame();
+    const std::vector<uint8_t> without = ReadSubresource(BackBuffer(), 0);
+
+    // Drawn opaque, the blocker would be seen here.
+    EXPECT_FALSE(Near(At(opaque, kBlockerColumn, kShadowRow), At(without, kBlockerColumn, kShadowRow)));
+    for (const uint32_t x : {kShadowOnPlainWall, kShadowOnInstancedWall})
+    {
+        SCOPED_TRACE("column " + std::to_string(x));
+        EXPECT_LT(Brightness(At(halfTransparent, x, kShadowRow)) + 150,
+                  Brightness(At(without, x, kShadowRow)))
+            << "the shadow is cast";
+    }
+    // Apart from its shadow (x in [29.6, 39.2], y in [19.2, 28.8] on screen, give or take the filter's
+    // width), the frame is the world without the mesh.
+    uint32_t different = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+    {
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            const bool inShadow = x >= 27 && x <= 42 && y >= 17 && y <= 31;
+            const Pixel a = At(halfTransparent, x, y);
+            const Pixel b = At(without, x, y);
+            if (!inShadow && !Near(a, b) && ++different <= 5)
+            {
+                ADD_FAILURE() << "(" << x << ", " << y << ") is " << a.r << " " << a.g << " " << a.b
+                              << " with the mesh, " << b.r << " " << b.g << " " << b.b << " without it";
+            }
+        }
+    }
+    EXPECT_EQ(different, 0u);
+}
+
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "d3d12/Texture.h"
 #include "render/LightManager.h"
+#include "render/MeshManager.h"
 #include "render/SceneVisitor.h"
 #include "render/ShadowManager.h"
 #include "render/ShadowSceneVisitor.h"
+#include "render/effects/EffectInstancedPSO.h"
 #include "render/effects/EffectPSO.h"
 #include "render/effects/EffectShadowInstancedPSO.h"
 #include "render/effects/EffectShadowPSO.h"
@@ -34,6 +36,9 @@ struct ShadowCase
     const char* name;
     float blockerOpacity;
     bool withShadowMap;
+    // The ground as one instance of an instancing group, drawn by the lit instanced effect, which takes the
+    // shadow transform through its pass data instead of the matrices record.
+    bool instancedGround = false;
 };
 
 class ShadowEffectGpuTest : public EffectGpuTest, public testing::WithParamInterface<ShadowCase>
@@ -49,6 +54,7 @@ TEST_P(ShadowEffectGpuTest, TheBlockerDarkensTheGroundThroughTheShadowMapCopy)
     auto ground = std::make_shared<MeshNode>("ground", Mat4::Identity());
     ground->AddMesh(
         MakeQuad(*commandList, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 4.0f, MakeMaterial(kGroundDiffuse)));
+    ground->SetInstanced(c.instancedGround);
     auto blocker = std::make_shared<MeshNode>("blocker", Mat4::Identity());
     blocker->AddMesh(MakeBox(*commandList, {0.0f, 1.5f, 0.0f}, 0.5f, MakeMaterial(1.0f, c.blockerOpacity)));
     group->AddChild(ground);
@@ -95,6 +101,24 @@ TEST_P(ShadowEffectGpuTest, TheBlockerDarkensTheGroundThroughTheShadowMapCopy)
     BeginFrame(*commandList);
     SceneVisitor visitor(*commandList, nullptr, effect, false, c.withShadowMap ? shadowCopy : nullptr);
     group->Accept(visitor);
+    EffectInstancedPSO instancedEffect(device, DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_D32_FLOAT);
+    if (c.instancedGround)
+    {
+        auto meshManager = std::make_shared<MeshManager>(device);
+        meshManager->AddInstances(ground);
+        meshManager->UploadPendingGroups(*commandList);
+        meshManager->GetVisibleInstances()["ground"].push_back({0});
+        instancedEffect.SetMeshManager(meshManager);
+        instancedEffect.SetLightManager(lights);
+        instancedEffect.SetShadowManager(shadowManager);
+        instancedEffect.SetShadowMap(c.withShadowMap ? shadowCopy : nullptr);
+        instancedEffect.SetFogProperties({1.0f, 1.0f, 1.0f, 1.0f}, 1000.0f, 10.0f);
+        instancedEffect.SetViewMatrix(view);
+        instancedEffect.SetProjectionMatrix(projection);
+        instancedEffect.SetDepthRange(1.0f, 100.0f);
+        instancedEffect.SetRenderTargetSize(kSize, kSize);
+        instancedEffect.DrawInstances(*commandList, {});
+    }
     DirectQueue().ExecuteCommandList(commandList);
     const std::vector<uint8_t> pixels = ReadColor();
 
@@ -113,12 +137,15 @@ TEST_P(ShadowEffectGpuTest, TheBlockerDarkensTheGroundThroughTheShadowMapCopy)
                 ByteFromLinear((blockerDrawn ? 1.0f : kGroundDiffuse) * (kAmbient + std::sqrt(0.5f))), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blockers, ShadowEffectGpuTest,
-                         testing::Values(ShadowCase{"Opaque", 1.0f, true},
-                                         ShadowCase{"OpaqueWithoutShadowMap", 1.0f, false},
-                                         ShadowCase{"Transparent", 0.5f, true},
-                                         ShadowCase{"TransparentWithoutShadowMap", 0.5f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Blockers, ShadowEffectGpuTest,
+    testing::Values(ShadowCase{"Opaque", 1.0f, true}, ShadowCase{"OpaqueWithoutShadowMap", 1.0f, false},
+                    ShadowCase{"Transparent", 0.5f, true},
+                    ShadowCase{"TransparentWithoutShadowMap", 0.5f, false},
+                    ShadowCase{"OpaqueOnInstancedGround", 1.0f, true, true},
+                    ShadowCase{"TransparentOnInstancedGround", 0.5f, true, true},
+                    ShadowCase{"OpaqueOnInstancedGroundWithoutShadowMap", 1.0f, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EffectGpuTest, ShadowEffectsRefuseAShadowManagerWithoutCamera)
 {

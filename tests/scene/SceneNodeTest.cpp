@@ -226,6 +226,37 @@ TEST(SceneNodeChildren, AddingANodeThatHasAParentMovesIt)
     EXPECT_EQ(child->GetParent(), first);
 }
 
+TEST(SceneNodeChildren, ASharedChildStaysUnderItsParentAndIsListedInBoth)
+{
+    const auto first = MakeNode("first", MatrixTranslation(1, 0, 0));
+    const auto second = MakeNode("second", MatrixTranslation(0, 2, 0));
+    const auto child = MakeNode("child", MatrixTranslation(0, 0, 3));
+    ASSERT_TRUE(first->AddChild(child));
+
+    EXPECT_TRUE(second->AddSharedChild(child));
+    ASSERT_EQ(first->GetChildren().size(), 1u);
+    ASSERT_EQ(second->GetChildren().size(), 1u);
+    EXPECT_EQ(second->GetChildren()[0], child);
+    EXPECT_EQ(child->GetParent(), first);
+    ExpectVec3Near(Translation(child->GetWorld()), {1, 0, 3});
+    EXPECT_FALSE(second->AddSharedChild(child)) << "listed once";
+    EXPECT_FALSE(child->AddSharedChild(second)) << "a loop through the shared child";
+
+    // Taken out of the list that shares it, the child keeps its parent; out of its parent's, it has none.
+    EXPECT_TRUE(second->RemoveChild(child));
+    EXPECT_EQ(child->GetParent(), first);
+    ExpectVec3Near(Translation(child->GetWorld()), {1, 0, 3});
+    EXPECT_TRUE(second->AddSharedChild(child));
+    EXPECT_TRUE(first->RemoveChild(child));
+    EXPECT_EQ(child->GetParent(), nullptr);
+    EXPECT_EQ(second->GetChildren().size(), 1u);
+
+    // Without a parent it is simply added.
+    const auto lone = MakeNode("lone");
+    EXPECT_TRUE(second->AddSharedChild(lone));
+    EXPECT_EQ(lone->GetParent(), second);
+}
+
 TEST(SceneNodeChildren, SetParentMovesDetachesAndEndsWithOneEntry)
 {
     const auto a = MakeNode("a", MatrixTranslation(3, 0, 0));

@@ -9,10 +9,13 @@
 #include "platform/win32/MessageQueue.h"
 #include "render/IScreenElement.h"
 #include "render/LightManager.h"
+#include "render/MeshManager.h"
 #include "render/Scene.h"
 #include "render/components/CameraComponent.h"
 #include "scene/BasicCameraNode.h"
+#include "scene/IVisitor.h"
 #include "scene/LightNode.h"
+#include "scene/MeshNode.h"
 #include "scene/QualifierNode.h"
 #include "tests/actors/FakeEngineLogic.h"
 #include "tests/math/MathTestSupport.h"
@@ -595,6 +598,68 @@ TEST_F(HumanViewTest, SceneComponentEventsAddTheNodeAndDestroyTakesItOutOfTreeAn
     view.reset();
     EXPECT_FALSE(events.TriggerEvent(std::make_shared<EvtData_New_Scene_Component>(7, 1, base)))
         << "a destroyed view no longer listens";
+}
+
+// Every node a walk of the scene's default group reaches, as the frame's visitors reach them.
+class ReachedNodes : public IVisitor
+{
+public:
+    void Visit(const std::shared_ptr<SceneNode>& node) override { reached.push_back(node); }
+    bool Holds(const std::shared_ptr<SceneNode>& node) const
+    {
+        return std::find(reached.begin(), reached.end(), node) != reached.end();
+    }
+    std::vector<std::shared_ptr<SceneNode>> reached;
+};
+
+TEST_F(HumanViewTest, TwoViewsOnOneEventManagerEachGetTheWholeWorld)
+{
+    // The view that loads a world beside the first (the world-loading state of the logic).
+    std::vector<std::string> secondLog;
+    const auto secondScene = std::make_shared<FakeSceneElement>(secondLog);
+    auto second = std::make_shared<HumanView>(renderer, secondScene);
+
+    auto base = std::make_shared<SceneNode>("actor", MatrixTranslation(3.0f, 0.0f, 0.0f));
+    auto plain = std::make_shared<MeshNode>("rock", MatrixTranslation(0.0f, 1.0f, 0.0f));
+    auto instanced = std::make_shared<MeshNode>("tree", Mat4::Identity());
+    instanced->SetInstanced(true);
+    auto light = std::make_shared<LightNode>("light", Mat4::Identity(), LightParameters{});
+    base->AddChild(plain);
+    base->AddChild(instanced);
+    base->AddChild(light);
+    EXPECT_TRUE(events.TriggerEvent(std::make_shared<EvtData_New_Scene_Component>(7, 1, base)));
+
+    const struct
+    {
+        const char* name;
+        Scene& scene;
+    } scenes[] = {{"first view", *sceneElement}, {"second view", *secondScene}};
+    for (const auto& each : scenes)
+    {
+        SCOPED_TRACE(each.name);
+        ReachedNodes walk;
+        each.scene.GetRoot()->GetDefaultGroup()->Accept(walk);
+        EXPECT_TRUE(walk.Holds(base));
+        EXPECT_TRUE(walk.Holds(plain)) << "a plain mesh is drawn by the walk of the tree";
+        EXPECT_TRUE(each.scene.GetLightManager()->IsRegistered(light));
+        EXPECT_TRUE(each.scene.GetMeshManager()->HasGroup(instanced));
+    }
+    // The node stays where the first view put it: its world is the same seen from either tree.
+    EXPECT_EQ(base->GetParent(), sceneElement->GetRoot()->GetDefaultGroup());
+    ExpectMatrixNear(plain->GetWorld(), MatrixTranslation(3.0f, 1.0f, 0.0f));
+
+    EXPECT_TRUE(events.TriggerEvent(std::make_shared<EvtData_Destroy_Scene_Component>(7, 1, base)));
+    for (const auto& each : scenes)
+    {
+        SCOPED_TRACE(each.name);
+        ReachedNodes walk;
+        each.scene.GetRoot()->GetDefaultGroup()->Accept(walk);
+        EXPECT_FALSE(walk.Holds(base));
+        EXPECT_FALSE(each.scene.GetLightManager()->IsRegistered(light));
+        const auto& groups = each.scene.GetMeshManager()->GetGroups();
+        EXPECT_TRUE(!groups.contains("tree") || groups.at("tree").empty());
+    }
+    EXPECT_EQ(base->GetParent(), nullptr);
 }
 
 TEST_F(HumanViewTest, AttachStoresTheViewIdAndTheActorOfANonZeroId)

@@ -152,4 +152,43 @@ TEST(CameraComponent, WrittenElementReadsBackFovNearAndFar)
     }
 }
 
+struct UnusableCameraCase
+{
+    const char* name;
+    std::string xml;
+    std::function<void(CameraComponent&)> set;
+};
+
+TEST(CameraComponent, ReportsTheValuesTheNodeDrawsWithWhereItReplacedOrRefusedOne)
+{
+    const UnusableCameraCase cases[] = {
+        {"a field of view of 0", "<CameraComponent><Fov>0</Fov></CameraComponent>", nullptr},
+        {"a field of view of 180", "<CameraComponent><Fov>180</Fov></CameraComponent>", nullptr},
+        {"a near plane of 0", "<CameraComponent><Near>0</Near><Far>50</Far></CameraComponent>", nullptr},
+        {"a near plane beyond the far one", "<CameraComponent><Near>10</Near><Far>5</Far></CameraComponent>",
+         nullptr},
+        {"a field of view of 0 set", "<CameraComponent><Fov>60</Fov></CameraComponent>",
+         [](CameraComponent& c) { c.SetFov(0.0f); }},
+        {"a negative near plane set", "<CameraComponent><Near>0.5</Near></CameraComponent>",
+         [](CameraComponent& c) { c.SetNear(-1.0f); }},
+        {"a far plane before the near one set", "<CameraComponent><Near>0.5</Near></CameraComponent>",
+         [](CameraComponent& c) { c.SetFar(0.25f); }},
+    };
+    for (const UnusableCameraCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto camera = MakeCamera(c.xml);
+        if (c.set)
+            c.set(*camera);
+        const BasicCameraNode& node = *camera->GetCameraNode();
+        ASSERT_TRUE(BasicCameraNode::IsValidPerspective(node.GetFovY(), node.GetAspect(), node.GetNear(),
+                                                        node.GetFar()));
+        EXPECT_NEAR(camera->GetFov(), node.GetFovY(), 1e-5f);
+        EXPECT_NEAR(camera->GetAspect(), node.GetAspect(), 1e-5f);
+        EXPECT_NEAR(camera->GetNear(), node.GetNear(), 1e-5f);
+        EXPECT_NEAR(camera->GetFar(), node.GetFar(), 1e-3f * node.GetFar())
+            << "the node reads far back from its matrix";
+    }
+}
+
 } // namespace

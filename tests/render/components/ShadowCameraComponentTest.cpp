@@ -216,4 +216,25 @@ TEST_F(ShadowCameraActorTest, MovingALightActorMarksItsLightAndItsShadowCamera)
     EXPECT_EQ(shadowNode->GetWorld().r[3].y, 5.0f);
 }
 
+TEST_F(ShadowCameraActorTest, ReportsTheParametersTheNodeReplacedAnUnusableOneWith)
+{
+    for (const char* size : {"0", "100000", "-5"})
+    {
+        SCOPED_TRACE(size);
+        const std::string file =
+            files.Write("sun", std::string("<LightComponent><Light/></LightComponent><ShadowCameraComponent>"
+                                           "<ShadowMapSize>") +
+                                   size + "</ShadowMapSize><DepthBias>7</DepthBias></ShadowCameraComponent>");
+        const std::shared_ptr<Actor> actor = CreateNamedActor(*factory, file, "sun");
+        ASSERT_NE(actor, nullptr);
+        const auto shadow = LockComponent<ShadowCameraComponent>(*actor);
+        ASSERT_NE(shadow->GetShadowCameraNode(), nullptr);
+        const ShadowCameraNode& node = *shadow->GetShadowCameraNode();
+        EXPECT_EQ(node.GetWidth(), ShadowCameraParameters{}.width);
+        EXPECT_EQ(shadow->GetParameters().width, node.GetWidth());
+        EXPECT_EQ(shadow->GetParameters().height, node.GetHeight());
+        EXPECT_EQ(shadow->GetParameters().depthBias, 7) << "a usable value stays as read";
+    }
+}
+
 } // namespace
