@@ -258,6 +258,79 @@ TEST_F(FrameworkGpuTest, TableSlotsWithoutAViewReadZeros)
     }
 }
 
+// More tables committed in one list than a shader-visible heap holds: the list moves to a new heap
+// part-way and every draw must still sample its own texture. Each draw writes one pixel of the
+// target with the texel of its texture, whose colour encodes the draw's number.
+TEST_F(FrameworkGpuTest, DrawsBeyondOneShaderVisibleHeapSampleTheirOwnTextures)
+{
+    constexpr uint32_t kDraws = 1100;
+    constexpr uint32_t kWidth = 40;
+    constexpr uint32_t kHeight = (kDraws + kWidth - 1) / kWidth;
+    const auto colorOf = [](uint32_t draw) {
+        return std::array<uint8_t, 4>{uint8_t(draw & 0xFF), uint8_t(draw >> 8), uint8_t(255 - draw % 251),
+                                      255};
+    };
+
+    std::vector<std::shared_ptr<Texture>> sources;
+    sources.reserve(kDraws);
+    std::shared_ptr<CommandList> setup = DirectQueue().GetCommandList();
+    for (uint32_t draw = 0; draw < kDraws; ++draw)
+    {
+        sources.push_back(
+            MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET));
+        const std::array<uint8_t, 4> color = colorOf(draw);
+        const float value[4] = {color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f, 1.0f};
+        setup->ClearTexture(*sources.back(), value);
+    }
+    DirectQueue().ExecuteCommandList(setup);
+
+    TintPipeline pipeline(*device);
+    const D3D12_RESOURCE_DESC colorDesc = CD3DX12_RESOURCE_DESC::Tex2D(
+        DXGI_FORMAT_R8G8B8A8_UNORM, kWidth, kHeight, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    const D3D12_RESOURCE_DESC depthDesc = CD3DX12_RESOURCE_DESC::Tex2D(
+        DXGI_FORMAT_D32_FLOAT, kWidth, kHeight, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    const CD3DX12_CLEAR_VALUE depthClear(DXGI_FORMAT_D32_FLOAT, 1.0f, 0);
+    RenderTarget target;
+    target.AttachTexture(AttachmentPoint::Color0, device->CreateTexture(colorDesc));
+    target.AttachTexture(AttachmentPoint::DepthStencil, device->CreateTexture(depthDesc, &depthClear));
+
+    std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
+    const float black[4] = {0, 0, 0, 0};
+    commandList->ClearTexture(*target.GetTexture(AttachmentPoint::Color0), black);
+    commandList->ClearDepthStencilTexture(*target.GetTexture(AttachmentPoint::DepthStencil), 1.0f);
+    commandList->SetPipelineState(*pipeline.pipelineState);
+    commandList->SetGraphicsRootSignature(*pipeline.rootSignature);
+    const float tint[4] = {0, 0, 0, 0};
+    const float scale[4] = {1, 1, 1, 1};
+    commandList->SetGraphicsDynamicConstantBuffer(0, 16, tint);
+    commandList->SetGraphics32BitConstants(1, 4, scale);
+    commandList->SetViewport(CD3DX12_VIEWPORT(0.0f, 0.0f, float(kWidth), float(kHeight)));
+    commandList->SetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    commandList->SetRenderTarget(target);
+    for (uint32_t draw = 0; draw < kDraws; ++draw)
+    {
+        const LONG x = static_cast<LONG>(draw % kWidth);
+        const LONG y = static_cast<LONG>(draw / kWidth);
+        commandList->SetScissorRect(CD3DX12_RECT(x, y, x + 1, y + 1));
+        commandList->SetShaderResourceView(2, 0, *sources[draw]);
+        commandList->Draw(3);
+    }
+    EXPECT_GE(commandList->GetNumDescriptorHeaps(), 2u);
+    DirectQueue().ExecuteCommandList(commandList);
+
+    const std::vector<uint8_t> pixels = ReadSubresource(*target.GetTexture(AttachmentPoint::Color0), 0);
+    uint32_t wrong = 0;
+    for (uint32_t draw = 0; draw < kDraws; ++draw)
+    {
+        if (PixelAt(pixels, kWidth, draw % kWidth, draw / kWidth) != colorOf(draw))
+        {
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(PixelAt(pixels, kWidth, (kDraws - 1) % kWidth, (kDraws - 1) / kWidth), colorOf(kDraws - 1));
+}
+
 TEST_F(FrameworkGpuTest, SubmissionResolvesFirstUsesAgainstTheGlobalStates)
 {
     auto texture = MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 4, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
