@@ -15,6 +15,7 @@
 #include "platform/d3d12vk/RootSignature.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace d3d12vk
@@ -282,6 +283,23 @@ HRESULT Device::CreateRootSignature(UINT, const void* blob, SIZE_T size, REFIID 
     return FAILED(result) ? result : HandOut(signature, riid, out);
 }
 
+namespace
+{
+
+// A null handle in a copy is the caller's fault, but a frame must not crash on it: said once per
+// kind, since a bad table comes back every frame.
+std::atomic<bool> nullHandleSaid[4];
+
+void ReportNullHandle(std::atomic<bool>& said, const char* message)
+{
+    if (!said.exchange(true))
+    {
+        Report("%s", message);
+    }
+}
+
+} // namespace
+
 void Device::CopyDescriptors(UINT dstRangeCount, const D3D12_CPU_DESCRIPTOR_HANDLE* dstStarts,
                              const UINT* dstSizes, UINT srcRangeCount,
                              const D3D12_CPU_DESCRIPTOR_HANDLE* srcStarts, const UINT* srcSizes,
@@ -308,14 +326,45 @@ void Device::CopyDescriptors(UINT dstRangeCount, const D3D12_CPU_DESCRIPTOR_HAND
             srcIndex = 0;
             continue;
         }
-        DescriptorHeap::FromCpu(dstStarts[dstRange])[dstIndex++] =
-            DescriptorHeap::FromCpu(srcStarts[srcRange])[srcIndex++];
+        if (dstStarts[dstRange].ptr == 0)
+        {
+            // Nowhere to write: the caller's range is skipped, source and all.
+            ReportNullHandle(nullHandleSaid[0],
+                             "CopyDescriptors: a destination range starts at a null handle; it is skipped");
+            ++dstIndex;
+            ++srcIndex;
+            continue;
+        }
+        Descriptor& dst = DescriptorHeap::FromCpu(dstStarts[dstRange])[dstIndex++];
+        if (srcStarts[srcRange].ptr == 0)
+        {
+            // A table slot nobody filled: an empty entry, which shaders read as zeros.
+            ReportNullHandle(nullHandleSaid[1], "CopyDescriptors: a source range starts at a null handle; "
+                                                "its descriptors are copied as null descriptors");
+            dst = Descriptor{};
+            ++srcIndex;
+            continue;
+        }
+        dst = DescriptorHeap::FromCpu(srcStarts[srcRange])[srcIndex++];
     }
 }
 
 void Device::CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE dst,
                                    D3D12_CPU_DESCRIPTOR_HANDLE src, D3D12_DESCRIPTOR_HEAP_TYPE)
 {
+    if (dst.ptr == 0)
+    {
+        ReportNullHandle(nullHandleSaid[2],
+                         "CopyDescriptorsSimple: the destination is a null handle; nothing is copied");
+        return;
+    }
+    if (src.ptr == 0)
+    {
+        ReportNullHandle(nullHandleSaid[3], "CopyDescriptorsSimple: the source is a null handle; "
+                                            "its descriptors are copied as null descriptors");
+        std::fill_n(DescriptorHeap::FromCpu(dst), count, Descriptor{});
+        return;
+    }
     std::copy_n(DescriptorHeap::FromCpu(src), count, DescriptorHeap::FromCpu(dst));
 }
 

@@ -75,18 +75,22 @@ TEST_F(FrameworkGpuTest, CopyResourceBetweenTextures)
     EXPECT_EQ(PixelAt(ReadSubresource(*destination, 0), 4, 3, 3), (std::array<uint8_t, 4>{255, 0, 128, 255}));
 }
 
-// A pipeline that exercises a root CBV (0), root constants (1) and an SRV table (2).
+// A pipeline that exercises a root CBV (0), root constants (1) and an SRV table (2) whose first
+// entry is the t0 the shader reads; `tableSize` > 1 gives the table more (unread) entries, and
+// `extraTable` adds a one-entry table (3) at t4 that the shader does not read.
 struct TintPipeline
 {
-    explicit TintPipeline(Device& device)
+    explicit TintPipeline(Device& device, UINT tableSize = 1, bool extraTable = false)
     {
-        const CD3DX12_DESCRIPTOR_RANGE1 srv(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0);
-        CD3DX12_ROOT_PARAMETER1 parameters[3];
+        const CD3DX12_DESCRIPTOR_RANGE1 srv(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, tableSize, 0);
+        const CD3DX12_DESCRIPTOR_RANGE1 extraSrv(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 4);
+        CD3DX12_ROOT_PARAMETER1 parameters[4];
         parameters[0].InitAsConstantBufferView(0);
         parameters[1].InitAsConstants(4, 1);
         parameters[2].InitAsDescriptorTable(1, &srv);
+        parameters[3].InitAsDescriptorTable(1, &extraSrv);
         CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC desc;
-        desc.Init_1_1(3, parameters);
+        desc.Init_1_1(extraTable ? 4 : 3, parameters);
         rootSignature = device.CreateRootSignature("RootSignForTint", desc);
 
         const std::string shaderDir = SKYVALE_FRAMEWORK_SHADER_DIR;
@@ -175,6 +179,156 @@ TEST_F(FrameworkGpuTest, DrawWithRootConstantsRootCbvAndATable)
         EXPECT_NEAR(pixel[2], 128, 1);
         EXPECT_EQ(pixel[3], 255);
     }
+}
+
+// Table slots that hold no view: the shader's t0 must read zeros (the output is the tint alone),
+// whether the slot was never staged, its whole table was never staged and is copied only because
+// the list took a new shader-visible heap, or the staged texture has no shader resource view.
+TEST_F(FrameworkGpuTest, TableSlotsWithoutAViewReadZeros)
+{
+    struct Case
+    {
+        const char* name;
+        UINT tableSize;
+        bool extraTable;
+        // Stages what the case binds; t0 is table 2's entry 0.
+        void (*stage)(CommandList& list, const Texture& source, const Texture& withoutView);
+        bool readsSource;
+    };
+    const Case cases[] = {
+        {"t0 staged (control)", 1, false,
+         [](CommandList& list, const Texture& source, const Texture&)
+         { list.SetShaderResourceView(2, 0, source); },
+         true},
+        {"entry 1 staged, t0 never", 2, false,
+         [](CommandList& list, const Texture& source, const Texture&)
+         { list.SetShaderResourceView(2, 1, source); },
+         false},
+        {"only the other table staged", 1, true,
+         [](CommandList& list, const Texture& source, const Texture&)
+         { list.SetShaderResourceView(3, 0, source); },
+         false},
+        {"a texture without a view", 1, false,
+         [](CommandList& list, const Texture&, const Texture& withoutView)
+         {
+             list.StageDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2, 0, 1,
+                                   withoutView.GetShaderResourceView());
+         },
+         false},
+    };
+
+    Frame frame(*device, 4);
+    const float sourceColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    auto source = MakeSource(*device, DirectQueue(), sourceColor);
+    auto withoutView = device->CreateTexture(CD3DX12_RESOURCE_DESC::Tex2D(
+        DXGI_FORMAT_R8G8B8A8_UNORM, 2, 2, 1, 1, 1, 0,
+        D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE));
+    ASSERT_EQ(withoutView->GetShaderResourceView().ptr, 0u);
+    const float tint[4] = {0.0f, 0.25f, 0.5f, 0.0f};
+    const float scale[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TintPipeline pipeline(*device, c.tableSize, c.extraTable);
+        std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
+        const float black[4] = {0, 0, 0, 0};
+        commandList->ClearTexture(*frame.target.GetTexture(AttachmentPoint::Color0), black);
+        commandList->ClearDepthStencilTexture(*frame.target.GetTexture(AttachmentPoint::DepthStencil), 1.0f);
+        commandList->SetPipelineState(*pipeline.pipelineState);
+        commandList->SetGraphicsRootSignature(*pipeline.rootSignature);
+        commandList->SetGraphicsDynamicConstantBuffer(0, 16, tint);
+        commandList->SetGraphics32BitConstants(1, 4, scale);
+        c.stage(*commandList, *source, *withoutView);
+        commandList->SetViewport(CD3DX12_VIEWPORT(0.0f, 0.0f, 4.0f, 4.0f));
+        commandList->SetScissorRect(CD3DX12_RECT(0, 0, 4, 4));
+        commandList->SetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        commandList->SetRenderTarget(frame.target);
+        commandList->Draw(3);
+        DirectQueue().ExecuteCommandList(commandList);
+
+        const auto pixel =
+            PixelAt(ReadSubresource(*frame.target.GetTexture(AttachmentPoint::Color0), 0), 4, 2, 1);
+        // The source: (1, 1, 1, 1) × scale + tint = (0.5, 0.75, 1, 1); zeros: the tint alone.
+        const std::array<int, 4> expected =
+            c.readsSource ? std::array<int, 4>{128, 191, 255, 255} : std::array<int, 4>{0, 64, 128, 0};
+        for (size_t channel = 0; channel < 4; ++channel)
+        {
+            EXPECT_NEAR(pixel[channel], expected[channel], 1) << "channel " << channel;
+        }
+    }
+}
+
+// More tables committed in one list than a shader-visible heap holds: the list moves to a new heap
+// part-way and every draw must still sample its own texture. Each draw writes one pixel of the
+// target with the texel of its texture, whose colour encodes the draw's number.
+TEST_F(FrameworkGpuTest, DrawsBeyondOneShaderVisibleHeapSampleTheirOwnTextures)
+{
+    constexpr uint32_t kDraws = 1100;
+    constexpr uint32_t kWidth = 40;
+    constexpr uint32_t kHeight = (kDraws + kWidth - 1) / kWidth;
+    const auto colorOf = [](uint32_t draw) {
+        return std::array<uint8_t, 4>{uint8_t(draw & 0xFF), uint8_t(draw >> 8), uint8_t(255 - draw % 251),
+                                      255};
+    };
+
+    std::vector<std::shared_ptr<Texture>> sources;
+    sources.reserve(kDraws);
+    std::shared_ptr<CommandList> setup = DirectQueue().GetCommandList();
+    for (uint32_t draw = 0; draw < kDraws; ++draw)
+    {
+        sources.push_back(
+            MakeTexture(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET));
+        const std::array<uint8_t, 4> color = colorOf(draw);
+        const float value[4] = {color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f, 1.0f};
+        setup->ClearTexture(*sources.back(), value);
+    }
+    DirectQueue().ExecuteCommandList(setup);
+
+    TintPipeline pipeline(*device);
+    const D3D12_RESOURCE_DESC colorDesc = CD3DX12_RESOURCE_DESC::Tex2D(
+        DXGI_FORMAT_R8G8B8A8_UNORM, kWidth, kHeight, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    const D3D12_RESOURCE_DESC depthDesc = CD3DX12_RESOURCE_DESC::Tex2D(
+        DXGI_FORMAT_D32_FLOAT, kWidth, kHeight, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    const CD3DX12_CLEAR_VALUE depthClear(DXGI_FORMAT_D32_FLOAT, 1.0f, 0);
+    RenderTarget target;
+    target.AttachTexture(AttachmentPoint::Color0, device->CreateTexture(colorDesc));
+    target.AttachTexture(AttachmentPoint::DepthStencil, device->CreateTexture(depthDesc, &depthClear));
+
+    std::shared_ptr<CommandList> commandList = DirectQueue().GetCommandList();
+    const float black[4] = {0, 0, 0, 0};
+    commandList->ClearTexture(*target.GetTexture(AttachmentPoint::Color0), black);
+    commandList->ClearDepthStencilTexture(*target.GetTexture(AttachmentPoint::DepthStencil), 1.0f);
+    commandList->SetPipelineState(*pipeline.pipelineState);
+    commandList->SetGraphicsRootSignature(*pipeline.rootSignature);
+    const float tint[4] = {0, 0, 0, 0};
+    const float scale[4] = {1, 1, 1, 1};
+    commandList->SetGraphicsDynamicConstantBuffer(0, 16, tint);
+    commandList->SetGraphics32BitConstants(1, 4, scale);
+    commandList->SetViewport(CD3DX12_VIEWPORT(0.0f, 0.0f, float(kWidth), float(kHeight)));
+    commandList->SetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    commandList->SetRenderTarget(target);
+    for (uint32_t draw = 0; draw < kDraws; ++draw)
+    {
+        const LONG x = static_cast<LONG>(draw % kWidth);
+        const LONG y = static_cast<LONG>(draw / kWidth);
+        commandList->SetScissorRect(CD3DX12_RECT(x, y, x + 1, y + 1));
+        commandList->SetShaderResourceView(2, 0, *sources[draw]);
+        commandList->Draw(3);
+    }
+    EXPECT_GE(commandList->GetNumDescriptorHeaps(), 2u);
+    DirectQueue().ExecuteCommandList(commandList);
+
+    const std::vector<uint8_t> pixels = ReadSubresource(*target.GetTexture(AttachmentPoint::Color0), 0);
+    uint32_t wrong = 0;
+    for (uint32_t draw = 0; draw < kDraws; ++draw)
+    {
+        if (PixelAt(pixels, kWidth, draw % kWidth, draw / kWidth) != colorOf(draw))
+        {
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(PixelAt(pixels, kWidth, (kDraws - 1) % kWidth, (kDraws - 1) / kWidth), colorOf(kDraws - 1));
 }
 
 TEST_F(FrameworkGpuTest, SubmissionResolvesFirstUsesAgainstTheGlobalStates)

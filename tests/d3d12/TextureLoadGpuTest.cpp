@@ -323,6 +323,43 @@ TEST_F(PngTest, SrgbTextureIsFilteredInLinearSpaceThroughItsAlias)
     ExpectMipChain(*texture, level0, 8, 8, true);
 }
 
+// The demo loads its textures on copy lists: a copy queue cannot dispatch, so the mips are made by
+// a compute list that runs once the copy is done. Level 0 must be the file and every later level
+// the box filter of the one before, as on a direct list.
+TEST_F(PngTest, CopyListLoadGetsItsMipsFromTheComputeQueue)
+{
+    const Pixels gradient = Gradient(16, 8, 5);
+    // Black and white columns: filtering sRGB values as if they were linear would be far off.
+    Pixels columns(16 * 8 * 4);
+    for (size_t i = 0; i < 16 * 8; ++i)
+    {
+        const uint8_t v = (i % 2) ? 255 : 0;
+        columns[i * 4] = v;
+        columns[i * 4 + 1] = v;
+        columns[i * 4 + 2] = 255 - v;
+        columns[i * 4 + 3] = 255;
+    }
+    struct Case
+    {
+        const char* name;
+        const Pixels& level0;
+        bool srgb;
+    };
+    for (const Case& c : {Case{"unorm", gradient, false}, Case{"srgb", columns, true}})
+    {
+        SCOPED_TRACE(c.name);
+        CommandQueue& copyQueue = device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
+        std::shared_ptr<CommandList> commandList = copyQueue.GetCommandList();
+        const auto texture =
+            commandList->LoadTextureFromFile(WritePng(std::string(c.name) + ".png", 16, 8, c.level0), c.srgb);
+        copyQueue.ExecuteCommandList(commandList);
+        copyQueue.Flush();
+        device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COMPUTE).Flush();
+        ASSERT_EQ(texture->GetD3D12ResourceDesc().MipLevels, 5u);
+        ExpectMipChain(*texture, c.level0, 16, 8, c.srgb);
+    }
+}
+
 TEST_F(PngTest, SecondLoadReadsNothing)
 {
     const Pixels level0 = Gradient(4, 4, 9);
