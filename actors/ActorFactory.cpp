@@ -51,7 +51,12 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
     createError.clear();
     // The parser sizes a file by seeking to its end, which for a directory asks for an impossible buffer.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(resource, error))
+    const std::filesystem::file_status status = std::filesystem::status(resource, error);
+    if (!std::filesystem::exists(status))
+    {
+        return Fail(resource.empty() ? "no actor file is named" : "there is no such file");
+    }
+    if (!std::filesystem::is_regular_file(status))
     {
         return Fail("not a file that can be read");
     }
@@ -124,7 +129,16 @@ std::string ActorFactory::DescribeComponentFailure(pugi::xml_node child) const
 {
     if (child.type() != pugi::node_element)
     {
-        return "text where a component element belongs";
+        // The text itself, trimmed and cut short, so that the user finds it in the file.
+        std::string text = child.value();
+        const size_t first = text.find_first_not_of(" \t\r\n");
+        text = first == std::string::npos ? std::string()
+                                          : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+        if (text.size() > 40)
+        {
+            text = text.substr(0, 40) + "...";
+        }
+        return "the text \"" + text + "\" where a component element belongs";
     }
     const std::string name = child.name();
     if (!componentCreators.contains(ComponentIdFromName(name)))

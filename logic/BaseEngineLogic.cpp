@@ -160,9 +160,17 @@ std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource,
         actorFactory->CreateActor(resource, overrides, initialTransform, serverActorId);
     if (!actor)
     {
+        // The world goes on without this actor, but the user is told which file and why.
+        std::fprintf(stderr, "Actor file %s is refused: %s; the actor is not created\n",
+                     resource.empty() ? "(none named)" : resource.c_str(),
+                     actorFactory->GetCreateError().c_str());
         return nullptr;
     }
-    RegisterActor(actor, resource, overrides);
+    if (!RegisterActor(actor, resource, overrides))
+    {
+        std::fprintf(stderr, "Actor file %s: the actor id %u is taken; the new actor is left out\n",
+                     resource.c_str(), static_cast<unsigned>(actor->GetId()));
+    }
     return actor;
 }
 

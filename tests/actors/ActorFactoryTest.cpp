@@ -147,17 +147,25 @@ TEST_F(ActorFactoryTest, BrokenFilesGiveNoActorButUseUpTheirIdOnlyOnceParsed)
     {
         const char* file;
         bool usesId;
+        // What the reason the factory gives has to say.
+        const char* reason;
     };
     const Case cases[] = {
-        {"does_not_exist.xml", false},    {"malformed.xml", false},    {"no_actor.xml", false},
-        {"unknown_component.xml", true},  {"text_in_actor.xml", true}, {"malformed_vector.xml", true},
-        {"missing_coordinate.xml", true},
+        {"does_not_exist.xml", false, "there is no such file"},
+        {"", false, "not a file that can be read"}, // the folder itself
+        {"malformed.xml", false, "Start-end tags mismatch at offset "},
+        {"no_actor.xml", false, "no Actor element"},
+        {"unknown_component.xml", true, "no component class is named WobbleComponent"},
+        {"text_in_actor.xml", true, "the text \"stray words\" where a component element belongs"},
+        {"malformed_vector.xml", true, "the TransformComponent element cannot be read"},
+        {"missing_coordinate.xml", true, "the TransformComponent element cannot be read"},
     };
     ActorId expectedLast = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(Create(ActorFile(c.file)), nullptr);
+        EXPECT_NE(factory.GetCreateError().find(c.reason), std::string::npos) << factory.GetCreateError();
         expectedLast += c.usesId ? 1 : 0;
         EXPECT_EQ(factory.GetLastActorId(), expectedLast);
     }
