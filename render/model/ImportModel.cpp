@@ -251,7 +251,13 @@ std::shared_ptr<SceneNode> ImportModel(CommandList& commandList, const std::wstr
     if (!scene)
     {
         std::optional<std::string> fault;
-        scene = ReadSourceModel(sourceImporter, paths.GetModel(), &fault);
+        std::vector<std::string> unopened;
+        scene = ReadSourceModel(sourceImporter, paths.GetModel(), &fault, &unopened);
+        for (const std::string& library : unopened)
+        {
+            std::cerr << "ImportModel: the material library \"" << library << "\" of the model \""
+                      << paths.GetModel().string() << "\" cannot be opened; the model goes on without it\n";
+        }
         if (!scene || !scene->mRootNode)
         {
             if (failure)
