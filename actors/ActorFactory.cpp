@@ -7,6 +7,7 @@
 #include "events/ActorEvents.h"
 #include "events/IEventManager.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -173,16 +174,28 @@ void ActorFactory::ModifyActor(const std::shared_ptr<Actor>& actor, pugi::xml_no
     {
         actor->SetName(name.value());
     }
+    // What an override cannot change is left as the actor file made it, and named: the actor itself stands.
+    const auto note = [&actor](const std::string& what)
+    {
+        const std::string& file = actor->GetResource();
+        std::fprintf(stderr, "Actor \"%s\" (%s): in the overrides, %s\n", actor->GetName().c_str(),
+                     file.empty() ? "no resource" : file.c_str(), what.c_str());
+    };
     for (const pugi::xml_node child : overrides.children())
     {
         if (child.type() != pugi::node_element)
         {
+            note(DescribeComponentFailure(child) + "; it is ignored");
             continue;
         }
         if (const std::shared_ptr<ActorComponent> existing =
                 actor->GetComponent(ComponentIdFromName(child.name())).lock())
         {
-            existing->Init(child);
+            if (!existing->Init(child))
+            {
+                note("the " + std::string(child.name()) +
+                     " element cannot be read; the component keeps what it took of it");
+            }
             existing->OnChanged();
             continue;
         }
@@ -190,6 +203,10 @@ void ActorFactory::ModifyActor(const std::shared_ptr<Actor>& actor, pugi::xml_no
         {
             actor->AddComponent(component);
             component->SetOwner(actor);
+        }
+        else
+        {
+            note(DescribeComponentFailure(child) + "; it is ignored");
         }
     }
 }

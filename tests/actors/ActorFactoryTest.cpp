@@ -234,6 +234,28 @@ TEST_F(ActorFactoryTest, OverrideRenamesReinitialisesAndAddsComponents)
     EXPECT_EQ(actor->GetComponentsMap().size(), 2u);
 }
 
+// The actor stands with what its file made; each part of an override that changes nothing is named, once.
+TEST_F(ActorFactoryTest, WhatAnOverrideCannotChangeIsNamed)
+{
+    const std::shared_ptr<Actor> actor =
+        CreateFromText("<Actor resource='data/actors/probe.xml'><ProbeComponent/></Actor>");
+    ASSERT_NE(actor, nullptr);
+    pugi::xml_document document;
+    testing::internal::CaptureStderr();
+    factory.ModifyActor(actor, ParseElement(document, "<W name='p'>stray words<ProbeComponent fail='true'/>"
+                                                      "<Unknown/><ProbeComponent/></W>"));
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Actor \"p\" (data/actors/probe.xml): in the overrides, the text \"stray words\" where a "
+        "component element belongs; it is ignored\n"
+        "Actor \"p\" (data/actors/probe.xml): in the overrides, the ProbeComponent element cannot be "
+        "read; the component keeps what it took of it\n"
+        "Actor \"p\" (data/actors/probe.xml): in the overrides, no component class is named Unknown; it "
+        "is ignored\n");
+    EXPECT_EQ(actor->GetComponentsMap().size(), 1u);
+    EXPECT_EQ(LockComponent<ProbeComponent>(actor)->inits, 3);
+}
+
 TEST_F(ActorFactoryTest, FailedOverrideInitOnAnExistingComponentIsIgnored)
 {
     const std::shared_ptr<Actor> actor =
