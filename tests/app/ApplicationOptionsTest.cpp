@@ -177,7 +177,7 @@ TEST_F(ApplicationOptionsTest, WhatIsNotTakenIsNoted)
         {"empty file", std::string(1, ' '), {"No document element found at offset 1; the defaults are used"}},
         {"unclosed element",
          "<PlayerOptions><Graphics><Width>5</Graphics>",
-         {"Start-end tags mismatch at offset 36; the defaults are used"}},
+         {"Start-end tags mismatch at offset 35; the defaults are used"}},
         {"no PlayerOptions",
          "<Graphics><Width>1</Width></Graphics>",
          {"no PlayerOptions element at the top of the document; the defaults are used"}},
