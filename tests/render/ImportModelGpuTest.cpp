@@ -394,8 +394,19 @@ TEST_F(ImportModelTest, VerticesIndicesAndBoundsOfTheProcessedMesh)
 
 TEST_F(ImportModelTest, MaterialColoursAndTexturesBySlot)
 {
+    testing::internal::CaptureStderr();
     const std::shared_ptr<MeshNode> root = Import(WriteScene());
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(root, nullptr);
+    // The two textures the library names but the folder lacks are each named; the others are not.
+    for (const char* missing : {"missing_specular.tga", "missing_height.tga"})
+    {
+        const std::string line = "the texture \"" + (folder / missing).string() + "\" named by the model \"" +
+                                 (folder / "scene.obj").string() +
+                                 "\" is not a file; the material goes without it\n";
+        EXPECT_NE(said.find(line), std::string::npos) << line << " missing in:\n" << said;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
     const std::shared_ptr<Mesh> plate = FindMesh(*root, "Plate");
     const std::shared_ptr<Mesh> grey = FindMesh(*root, "Grey");
     const std::shared_ptr<Mesh> coloured = FindMesh(*root, "Coloured");
@@ -541,9 +552,9 @@ TEST_F(ImportModelTest, CacheSceneIsTakenAsItStands)
     EXPECT_EQ(lines.GetMaterial()->GetMaterialProperties().TextureFlags, kInvertNormalY);
 }
 
-// Post-processing flattens a source model's hierarchy, but a cache is taken as it stands: a node chain as deep
-// as the cache check allows comes through whole, its one mesh at the bottom; one level more and the cache is
-// refused before assimp's reader, which recurses per node, could run out of stack on it.
+// Post-processing flattens a source model's hierarchy, but a cache is taken as it stands: a node chain as
+// deep as the cache check allows comes through whole, its one mesh at the bottom; one level more and the
+// cache is refused before assimp's reader, which recurses per node, could run out of stack on it.
 TEST_F(ImportModelTest, CacheWithANodeChainAsDeepAsAllowed)
 {
     // The hand-made scene's root and its two levels above the chain.
