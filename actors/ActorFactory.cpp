@@ -7,6 +7,7 @@
 #include "events/ActorEvents.h"
 #include "events/IEventManager.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -51,7 +52,12 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
     createError.clear();
     // The parser sizes a file by seeking to its end, which for a directory asks for an impossible buffer.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(resource, error))
+    const std::filesystem::file_status status = std::filesystem::status(resource, error);
+    if (!std::filesystem::exists(status))
+    {
+        return Fail(resource.empty() ? "no actor file is named" : "there is no such file");
+    }
+    if (!std::filesystem::is_regular_file(status))
     {
         return Fail("not a file that can be read");
     }
@@ -124,7 +130,16 @@ std::string ActorFactory::DescribeComponentFailure(pugi::xml_node child) const
 {
     if (child.type() != pugi::node_element)
     {
-        return "text where a component element belongs";
+        // The text itself, trimmed and cut short, so that the user finds it in the file.
+        std::string text = child.value();
+        const size_t first = text.find_first_not_of(" \t\r\n");
+        text = first == std::string::npos ? std::string()
+                                          : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+        if (text.size() > 40)
+        {
+            text = text.substr(0, 40) + "...";
+        }
+        return "the text \"" + text + "\" where a component element belongs";
     }
     const std::string name = child.name();
     if (!componentCreators.contains(ComponentIdFromName(name)))
@@ -159,16 +174,28 @@ void ActorFactory::ModifyActor(const std::shared_ptr<Actor>& actor, pugi::xml_no
     {
         actor->SetName(name.value());
     }
+    // What an override cannot change is left as the actor file made it, and named: the actor itself stands.
+    const auto note = [&actor](const std::string& what)
+    {
+        const std::string& file = actor->GetResource();
+        std::fprintf(stderr, "Actor \"%s\" (%s): in the overrides, %s\n", actor->GetName().c_str(),
+                     file.empty() ? "no resource" : file.c_str(), what.c_str());
+    };
     for (const pugi::xml_node child : overrides.children())
     {
         if (child.type() != pugi::node_element)
         {
+            note(DescribeComponentFailure(child) + "; it is ignored");
             continue;
         }
         if (const std::shared_ptr<ActorComponent> existing =
                 actor->GetComponent(ComponentIdFromName(child.name())).lock())
         {
-            existing->Init(child);
+            if (!existing->Init(child))
+            {
+                note("the " + std::string(child.name()) +
+                     " element cannot be read; the component keeps what it took of it");
+            }
             existing->OnChanged();
             continue;
         }
@@ -176,6 +203,10 @@ void ActorFactory::ModifyActor(const std::shared_ptr<Actor>& actor, pugi::xml_no
         {
             actor->AddComponent(component);
             component->SetOwner(actor);
+        }
+        else
+        {
+            note(DescribeComponentFailure(child) + "; it is ignored");
         }
     }
 }

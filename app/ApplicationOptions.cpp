@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -40,15 +41,33 @@ void ReadFloatAttribute(const pugi::xml_node& node, const char* name, float& val
 }
 } // namespace
 
-bool ReadApplicationOptions(const std::string& fileName, ApplicationOptions& options)
+bool ReadApplicationOptions(const std::string& fileName, ApplicationOptions& options,
+                            std::vector<std::string>* notes)
 {
+    const auto note = [notes](std::string text)
+    {
+        if (notes)
+            notes->push_back(std::move(text));
+    };
     pugi::xml_document document;
-    if (!document.load_file(fileName.c_str()))
+    if (const pugi::xml_parse_result result = document.load_file(fileName.c_str()); !result)
+    {
+        if (result.status == pugi::status_file_not_found)
+            note("there is no such file; the defaults are used");
+        else if (result.status == pugi::status_io_error || result.status == pugi::status_out_of_memory)
+            note(std::string(result.description()) + "; the defaults are used");
+        else
+            note(std::string(result.description()) + " at offset " + std::to_string(result.offset) +
+                 "; the defaults are used");
         return false;
+    }
 
     const pugi::xml_node root = document.child("PlayerOptions");
     if (!root)
+    {
+        note("no PlayerOptions element at the top of the document; the defaults are used");
         return true;
+    }
 
     if (const pugi::xml_node graphics = root.child("Graphics"))
     {
@@ -62,14 +81,18 @@ bool ReadApplicationOptions(const std::string& fileName, ApplicationOptions& opt
         if (const pugi::xml_node renderer = graphics.child("Renderer"))
         {
             const char* value = renderer.first_child().value();
+            bool known = false;
             for (const RendererText& entry : kRendererTexts)
             {
                 if (std::strcmp(value, entry.text) == 0)
                 {
                     options.RendererKind = entry.kind;
+                    known = true;
                     break;
                 }
             }
+            if (!known)
+                note("Renderer \"" + std::string(value) + "\" is not one the settings know; it is ignored");
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Which renderer the settings file asks for. Only recorded: the engine always renders with Direct3D 12.
 enum RendererKind : int32_t
@@ -29,4 +30,7 @@ struct ApplicationOptions
 
 // Overlays `options` with what the settings file holds. Returns false only when the file cannot be
 // loaded or parsed, leaving `options` untouched; absent elements and attributes keep their values.
-bool ReadApplicationOptions(const std::string& fileName, ApplicationOptions& options);
+// Whatever of the file is not taken (the whole file, or a value no setting knows) is described in `notes`,
+// one line each, for the caller to show.
+bool ReadApplicationOptions(const std::string& fileName, ApplicationOptions& options,
+                            std::vector<std::string>* notes = nullptr);

@@ -28,12 +28,27 @@
 #include "view/HumanView.h"
 #include "view/IGuiLayer.h"
 
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace
 {
 std::shared_ptr<Engine> g_engine;
+
+// Why the music player refused a file it was given: its layer only says that it found nothing to play.
+const char* DescribeMusicFile(const std::string& file)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status))
+        return "there is no such file";
+    if (!std::filesystem::is_regular_file(status))
+        return "it is not a file";
+    return "it holds no music that can be played";
+}
 } // namespace
 
 std::shared_ptr<Engine> GetEngine()
@@ -147,12 +162,19 @@ bool Engine::Init(const WindowDescription& description)
         return false;
     InstallRenderContext();
 
-    // The results are ignored on purpose: without the file or a sound device the demo runs silent.
+    // Without the file or a sound device the demo runs silent, saying why: the missing device has its
+    // own line from the sound layer, a file that cannot be played gets one here.
     if (musicEnabled)
     {
         const std::wstring music = demo::kMusicFile;
-        mciSendStringW((L"open " + music + L" type mpegvideo").c_str(), nullptr, 0, 0);
-        mciSendStringW((L"play " + music).c_str(), nullptr, 0, 0);
+        const MCIERROR opened =
+            mciSendStringW((L"open " + music + L" type mpegvideo").c_str(), nullptr, 0, 0);
+        // A track still open from an earlier start-up plays again.
+        if (opened == 0 || opened == MCIERR_DEVICE_OPEN)
+            mciSendStringW((L"play " + music).c_str(), nullptr, 0, 0);
+        else if (opened != MCIERR_HARDWARE)
+            std::fprintf(stderr, "Music: %s cannot be played (%s); the demo runs silent\n",
+                         NarrowFromWide(music).c_str(), DescribeMusicFile(NarrowFromWide(music)));
     }
     return true;
 }

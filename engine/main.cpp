@@ -168,7 +168,10 @@ int main(int argc, char** argv)
     EnterExecutableFolder();
 
     ApplicationOptions options;
-    ReadApplicationOptions("application_options.xml", options);
+    std::vector<std::string> settingsNotes;
+    ReadApplicationOptions("application_options.xml", options, &settingsNotes);
+    for (const std::string& note : settingsNotes)
+        std::fprintf(stderr, "application_options.xml: %s\n", note.c_str());
     KeepWindowSizeUsable(options);
     if (!tools.Prepare(options))
         return kExitBadArguments;

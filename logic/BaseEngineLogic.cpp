@@ -14,6 +14,7 @@
 #include "render/components/MeshComponent.h"
 #include "render/components/ShadowCameraComponent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,20 @@ std::string DescribeLoadFailure(const pugi::xml_parse_result& result)
         reason += " at offset " + std::to_string(result.offset);
     }
     return reason;
+}
+
+// A text as one short line: trimmed, its line breaks as spaces, cut after 40 characters.
+std::string ShortText(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+    {
+        return {};
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return text.size() > 40 ? text.substr(0, 40) + "..." : text;
 }
 
 // A world file names its actor files relative to its own folder (a saved world keeps them in an actors/
@@ -160,9 +175,17 @@ std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& resource,
         actorFactory->CreateActor(resource, overrides, initialTransform, serverActorId);
     if (!actor)
     {
+        // The world goes on without this actor, but the user is told which file and why.
+        std::fprintf(stderr, "Actor file %s is refused: %s; the actor is not created\n",
+                     resource.empty() ? "(none named)" : resource.c_str(),
+                     actorFactory->GetCreateError().c_str());
         return nullptr;
     }
-    RegisterActor(actor, resource, overrides);
+    if (!RegisterActor(actor, resource, overrides))
+    {
+        std::fprintf(stderr, "Actor file %s: the actor id %u is taken; the new actor is left out\n",
+                     resource.c_str(), static_cast<unsigned>(actor->GetId()));
+    }
     return actor;
 }
 
@@ -175,9 +198,12 @@ bool BaseEngineLogic::RegisterActor(const std::shared_ptr<Actor>& actor, const s
     {
         return false;
     }
-    if (actor->GetName() != kNoName)
+    if (actor->GetName() != kNoName && !names.try_emplace(actor->GetName(), actor).second)
     {
-        names.try_emplace(actor->GetName(), actor);
+        std::fprintf(stderr,
+                     "Actor file %s: the name \"%s\" is already another actor's; this one is not found "
+                     "by it\n",
+                     resource.c_str(), actor->GetName().c_str());
     }
     for (const auto& [componentId, component] : actor->GetComponentsMap())
     {
@@ -278,6 +304,23 @@ void BaseEngineLogic::CreateActors(pugi::xml_node actorsNode, const std::string&
 {
     for (const pugi::xml_node element : actorsNode.children())
     {
+        // Neither can make an actor; each is named, with the world file, rather than dropped.
+        if (element.type() != pugi::node_element)
+        {
+            std::fprintf(stderr,
+                         "World file %s: the text \"%s\" among the actors is not an actor; it is ignored\n",
+                         worldFile.c_str(), ShortText(element.value()).c_str());
+            continue;
+        }
+        if (!element.attribute("resource"))
+        {
+            std::fprintf(
+                stderr,
+                "World file %s: the %s element names no actor file (no resource attribute); the actor is "
+                "not created\n",
+                worldFile.c_str(), element.name());
+            continue;
+        }
         const std::shared_ptr<Actor> actor =
             CreateActor(ResolveActorFile(worldFile, element.attribute("resource").value()), element, nullptr,
                         kInvalidActorId);
@@ -531,7 +574,11 @@ void BaseEngineLogic::StartWorldLoadingChain()
         [this]
         {
             const std::shared_ptr<IEngineView> view = MakeHumanView();
-            LoadActorsForView(worldFiles.play, view);
+            if (!LoadActorsForView(worldFiles.play, view))
+            {
+                std::fprintf(stderr, "World file %s cannot be loaded: %s; the view shows no actors of it\n",
+                             worldFiles.play.c_str(), loadError.c_str());
+            }
             if (view)
             {
                 view->SetRenderingEnabled(false);

@@ -268,11 +268,13 @@ void HumanView::SetCameraByName(const std::string& name)
     if (!logic)
         return;
     const std::shared_ptr<Actor> named = logic->GetActorByName(name).lock();
-    if (!named)
-        return;
-    const auto component = LockComponent<CameraComponent>(named);
+    const auto component = named ? LockComponent<CameraComponent>(named) : nullptr;
     if (!component)
+    {
+        std::fprintf(stderr, "Scene settings: Camera names \"%s\", %s; the view keeps its camera\n",
+                     name.c_str(), named ? "an actor without a camera" : "which is no actor of the world");
         return;
+    }
     // The camera node itself: it sits below the actor's base node, so its world is the actor's transform.
     if (const auto node = component->GetCameraNode())
     {
@@ -348,11 +350,20 @@ void HumanView::ApplySceneSettings(pugi::xml_node sceneSettings)
             if (renderer)
                 renderer->SetBackgroundColorF(color.x, color.y, color.z, 1.0f);
         }
-        else if (name == "Fog" && scene)
+        else if (name == "Fog")
         {
-            scene->SetFogColor(ReadColor(setting.child("FogColor")));
-            scene->SetFogStart(ReadNumberText(setting.child("FogStart")));
-            scene->SetFogRange(ReadNumberText(setting.child("FogRange")));
+            if (scene)
+            {
+                scene->SetFogColor(ReadColor(setting.child("FogColor")));
+                scene->SetFogStart(ReadNumberText(setting.child("FogStart")));
+                scene->SetFogRange(ReadNumberText(setting.child("FogRange")));
+            }
+        }
+        else
+        {
+            // Most likely a misspelt setting: ignored, but never without a word.
+            std::fprintf(stderr, "Scene settings: the element %s is not a setting; it is ignored\n",
+                         name.c_str());
         }
     }
 }

@@ -42,11 +42,12 @@ std::shared_ptr<SceneNode> ImportOnCopyQueue(Device& device, const std::string& 
     std::shared_ptr<SceneNode> root;
     try
     {
-        root = ImportModel(*commandList, WideFromNarrow(path), invertNormalY);
+        std::string failure;
+        root = ImportModel(*commandList, WideFromNarrow(path), invertNormalY, &failure);
         if (!root)
         {
-            std::cerr << "MeshComponent: the model '" << path
-                      << "' could not be read; the actor has no mesh\n";
+            std::cerr << "MeshComponent: the model '" << path << "' could not be read ("
+                      << (failure.empty() ? "no reason given" : failure) << "); the actor has no mesh\n";
         }
     }
     catch (const std::exception& error)

@@ -24,6 +24,8 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -43,6 +45,49 @@ std::optional<std::vector<std::byte>> ReadWholeFile(const std::filesystem::path&
         return std::nullopt;
     }
     return bytes;
+}
+
+// The cache's scene, or nullptr with the reason when the cache fails its check or assimp cannot read it.
+// Checked before assimp sees it, and read from the same bytes, so what was checked is what is read.
+const aiScene* ReadCache(Assimp::Importer& importer, const std::filesystem::path& cache, std::string& reason)
+{
+    const std::optional<std::vector<std::byte>> bytes = ReadWholeFile(cache);
+    if (!bytes)
+    {
+        reason = "the file cannot be read";
+        return nullptr;
+    }
+    if (std::optional<std::string> fault = FindModelCacheFault(*bytes))
+    {
+        reason = std::move(*fault);
+        return nullptr;
+    }
+    const aiScene* scene =
+        importer.ReadFileFromMemory(bytes->data(), bytes->size(), kModelCacheReadFlags, kModelCacheExtension);
+    if (!scene || !scene->mRootNode)
+    {
+        const std::string said = importer.GetErrorString();
+        reason = said.empty() ? "assimp finds no scene in it" : "assimp: " + said;
+        return nullptr;
+    }
+    return scene;
+}
+
+// Why a source model gave no scene, in words that do not repeat the model's name (the caller says it).
+std::string DescribeSourceFailure(const std::filesystem::path& model, const std::optional<std::string>& fault,
+                                  const Assimp::Importer& importer)
+{
+    if (fault)
+    {
+        return *fault;
+    }
+    if (!ModelPaths::IsRegularFile(model))
+    {
+        std::error_code error;
+        return std::filesystem::exists(model, error) ? "it is not a file" : "there is no such file";
+    }
+    const std::string said = importer.GetErrorString();
+    return said.empty() ? "assimp finds no scene in it" : "assimp: " + said;
 }
 
 class SceneBuilder
@@ -132,6 +177,8 @@ private:
             ModelPaths::ResolveTexturePath(paths.GetTextureDirectory(), storedName);
         if (!ModelPaths::IsRegularFile(file))
         {
+            std::cerr << "ImportModel: the texture \"" << file.string() << "\" named by the model \""
+                      << paths.GetModel().string() << "\" is not a file; the material goes without it\n";
             return nullptr;
         }
         try
@@ -182,35 +229,46 @@ private:
 } // namespace
 
 std::shared_ptr<SceneNode> ImportModel(CommandList& commandList, const std::wstring& modelPath,
-                                       bool invertNormalY)
+                                       bool invertNormalY, std::string* failure)
 {
     const ModelPaths paths(modelPath);
-    Assimp::Importer importer;
+    // The cache's importer lives as long as the scene it read; the source gets an importer of its own.
+    Assimp::Importer cacheImporter;
     const aiScene* scene = nullptr;
     if (paths.IsCacheUsable())
     {
-        // Checked before assimp sees it, and read from the same bytes, so what was checked is what is read.
-        const std::optional<std::vector<std::byte>> cache = ReadWholeFile(paths.GetCache());
-        if (!cache || FindModelCacheFault(*cache))
+        std::string reason;
+        scene = ReadCache(cacheImporter, paths.GetCache(), reason);
+        if (!scene)
         {
+            // The cache is only derived data: the model is read as if there were none, and the cache written
+            // again from it.
+            std::cerr << "ImportModel: the model cache \"" << paths.GetCache().string() << "\" is refused ("
+                      << reason << "); the model is read from \"" << paths.GetModel().string() << "\"\n";
+        }
+    }
+    Assimp::Importer sourceImporter;
+    if (!scene)
+    {
+        std::optional<std::string> fault;
+        std::vector<std::string> unopened;
+        scene = ReadSourceModel(sourceImporter, paths.GetModel(), &fault, &unopened);
+        for (const std::string& library : unopened)
+        {
+            std::cerr << "ImportModel: the material library \"" << library << "\" of the model \""
+                      << paths.GetModel().string() << "\" cannot be opened; the model goes on without it\n";
+        }
+        if (!scene || !scene->mRootNode)
+        {
+            if (failure)
+            {
+                *failure = DescribeSourceFailure(paths.GetModel(), fault, sourceImporter);
+            }
             return nullptr;
         }
-        scene = importer.ReadFileFromMemory(cache->data(), cache->size(), kModelCacheReadFlags,
-                                            kModelCacheExtension);
-    }
-    else
-    {
-        scene = ReadSourceModel(importer, paths.GetModel());
-        if (scene)
-        {
-            // A failed write only means the next import processes the model again.
-            Assimp::Exporter exporter;
-            exporter.Export(scene, kModelCacheFormat, paths.GetCache().string());
-        }
-    }
-    if (!scene || !scene->mRootNode)
-    {
-        return nullptr;
+        // A failed write only means the next import processes the model again.
+        Assimp::Exporter exporter;
+        exporter.Export(scene, kModelCacheFormat, paths.GetCache().string());
     }
     return SceneBuilder(commandList, paths, invertNormalY).Build(*scene);
 }

@@ -67,11 +67,13 @@ Assimp::IOStream* MaterialLibraryGuard::Open(const char* file, const char* mode)
     std::ifstream in(file, std::ios::binary);
     if (!in || fs::is_directory(file, error))
     {
+        NoteUnopened(file);
         return nullptr;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad())
     {
+        NoteUnopened(file);
         return nullptr;
     }
     if (std::optional<std::string> fault = FindMaterialLibraryFault(text, file))
@@ -87,8 +89,26 @@ Assimp::IOStream* MaterialLibraryGuard::Open(const char* file, const char* mode)
     return new Assimp::MemoryIOStream(bytes.release(), text.size(), true);
 }
 
+bool MaterialLibraryGuard::Exists(const char* file) const
+{
+    const bool exists = DefaultIOSystem::Exists(file);
+    if (!exists && objModel_ && StackSize() != 0)
+    {
+        NoteUnopened(file);
+    }
+    return exists;
+}
+
+void MaterialLibraryGuard::NoteUnopened(const char* file) const
+{
+    if (std::find(unopened_.begin(), unopened_.end(), file) == unopened_.end())
+    {
+        unopened_.emplace_back(file);
+    }
+}
+
 const aiScene* ReadSourceModel(Assimp::Importer& importer, const fs::path& model,
-                               std::optional<std::string>* fault)
+                               std::optional<std::string>* fault, std::vector<std::string>* unopened)
 {
     // The OBJ reader pushes the model's folder only when the name it is given has one.
     const fs::path path = model.has_parent_path() ? model : fs::path(".") / model;
@@ -99,6 +119,10 @@ const aiScene* ReadSourceModel(Assimp::Importer& importer, const fs::path& model
     if (fault)
     {
         *fault = guard->GetFault();
+    }
+    if (unopened)
+    {
+        *unopened = guard->GetUnopened();
     }
     if (guard->GetFault())
     {

@@ -147,17 +147,25 @@ TEST_F(ActorFactoryTest, BrokenFilesGiveNoActorButUseUpTheirIdOnlyOnceParsed)
     {
         const char* file;
         bool usesId;
+        // What the reason the factory gives has to say.
+        const char* reason;
     };
     const Case cases[] = {
-        {"does_not_exist.xml", false},    {"malformed.xml", false},    {"no_actor.xml", false},
-        {"unknown_component.xml", true},  {"text_in_actor.xml", true}, {"malformed_vector.xml", true},
-        {"missing_coordinate.xml", true},
+        {"does_not_exist.xml", false, "there is no such file"},
+        {"", false, "not a file that can be read"}, // the folder itself
+        {"malformed.xml", false, "Start-end tags mismatch at offset "},
+        {"no_actor.xml", false, "no Actor element"},
+        {"unknown_component.xml", true, "no component class is named WobbleComponent"},
+        {"text_in_actor.xml", true, "the text \"stray words\" where a component element belongs"},
+        {"malformed_vector.xml", true, "the TransformComponent element cannot be read"},
+        {"missing_coordinate.xml", true, "the TransformComponent element cannot be read"},
     };
     ActorId expectedLast = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(Create(ActorFile(c.file)), nullptr);
+        EXPECT_NE(factory.GetCreateError().find(c.reason), std::string::npos) << factory.GetCreateError();
         expectedLast += c.usesId ? 1 : 0;
         EXPECT_EQ(factory.GetLastActorId(), expectedLast);
     }
@@ -224,6 +232,28 @@ TEST_F(ActorFactoryTest, OverrideRenamesReinitialisesAndAddsComponents)
     EXPECT_EQ(probe->changes, 1);
     EXPECT_EQ(actor->GetName(), "bob");
     EXPECT_EQ(actor->GetComponentsMap().size(), 2u);
+}
+
+// The actor stands with what its file made; each part of an override that changes nothing is named, once.
+TEST_F(ActorFactoryTest, WhatAnOverrideCannotChangeIsNamed)
+{
+    const std::shared_ptr<Actor> actor =
+        CreateFromText("<Actor resource='data/actors/probe.xml'><ProbeComponent/></Actor>");
+    ASSERT_NE(actor, nullptr);
+    pugi::xml_document document;
+    testing::internal::CaptureStderr();
+    factory.ModifyActor(actor, ParseElement(document, "<W name='p'>stray words<ProbeComponent fail='true'/>"
+                                                      "<Unknown/><ProbeComponent/></W>"));
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Actor \"p\" (data/actors/probe.xml): in the overrides, the text \"stray words\" where a "
+        "component element belongs; it is ignored\n"
+        "Actor \"p\" (data/actors/probe.xml): in the overrides, the ProbeComponent element cannot be "
+        "read; the component keeps what it took of it\n"
+        "Actor \"p\" (data/actors/probe.xml): in the overrides, no component class is named Unknown; it "
+        "is ignored\n");
+    EXPECT_EQ(actor->GetComponentsMap().size(), 1u);
+    EXPECT_EQ(LockComponent<ProbeComponent>(actor)->inits, 3);
 }
 
 TEST_F(ActorFactoryTest, FailedOverrideInitOnAnExistingComponentIsIgnored)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -160,5 +161,38 @@ TEST_F(ApplicationOptionsTest, ReadsValuesByTheSettingsRules)
         ApplicationOptions options;
         EXPECT_TRUE(ReadApplicationOptions(WriteFile(c.xml), options));
         c.check(options);
+    }
+}
+
+// What the file holds that is not taken is described, one note each; a file read whole gives none.
+TEST_F(ApplicationOptionsTest, WhatIsNotTakenIsNoted)
+{
+    const struct
+    {
+        const char* name;
+        std::string xml; // empty name of file: no file at all
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"no file", "", {"there is no such file; the defaults are used"}},
+        {"empty file", std::string(1, ' '), {"No document element found at offset 1; the defaults are used"}},
+        {"unclosed element",
+         "<PlayerOptions><Graphics><Width>5</Graphics>",
+         {"Start-end tags mismatch at offset 35; the defaults are used"}},
+        {"no PlayerOptions",
+         "<Graphics><Width>1</Width></Graphics>",
+         {"no PlayerOptions element at the top of the document; the defaults are used"}},
+        {"unknown renderer",
+         Graphics("<Renderer>direct3d 12</Renderer>"),
+         {"Renderer \"direct3d 12\" is not one the settings know; it is ignored"}},
+        {"a file read whole", Graphics("<Renderer>Vulkan</Renderer><Width>640</Width>"), {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ApplicationOptions options;
+        std::vector<std::string> notes;
+        ReadApplicationOptions(c.xml.empty() ? "no_such_settings_file.xml" : WriteFile(c.xml), options,
+                               &notes);
+        EXPECT_EQ(notes, c.notes);
     }
 }

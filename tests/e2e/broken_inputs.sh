@@ -23,8 +23,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/caches"
 
-# $1 case, $2 outcome, $3 text stderr must contain, $4 text it must not contain, $5 environment, $6 the
-# case's own hang limit. Writes "$work/$1.result".
+# $1 case, $2 outcome, $3 texts stderr must contain (separated by "|"), $4 text it must not contain,
+# $5 environment, $6 the case's own hang limit. Writes "$work/$1.result".
 run_case() {
     local name=$1 outcome=$2 says=$3 never=$4 environment=$5 hang_limit=$hang_limit
     [ "$6" = - ] || hang_limit=$6
@@ -64,8 +64,12 @@ run_case() {
         grep -q '^Error: ' "$log" || problems+=("no error message")
         grep -q 'live objects at exit' "$log" && problems+=("objects left alive at exit")
     fi
-    if [ "$says" != - ] && ! grep -qF -- "$says" "$log"; then
-        problems+=("stderr does not name \"$says\"")
+    if [ "$says" != - ]; then
+        local text texts
+        IFS='|' read -ra texts <<<"$says"
+        for text in "${texts[@]}"; do
+            grep -qF -- "$text" "$log" || problems+=("stderr does not name \"$text\"")
+        done
     fi
     if [ "$never" != - ] && grep -qF -- "$never" "$log"; then
         problems+=("stderr says \"$never\"")

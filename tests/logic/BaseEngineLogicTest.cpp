@@ -118,7 +118,26 @@ TEST_F(LogicTest, LoadGameCreatesTheWorldsActorsAndSkipsBrokenOnes)
     logic->AddView(human, 0);
     logic->AddView(other, 0);
 
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(logic->LoadGame("main_menu.xml"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    // Each actor that is not made is named with its file and the reason, one line each.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 5) << said;
+    for (const char* line : {"Actor file actors/unknown_component.xml is refused: no component class is "
+                             "named WobbleComponent; the "
+                             "actor is not created\n",
+                             "Actor file actors/malformed_vector.xml is refused: the TransformComponent "
+                             "element cannot be read; the "
+                             "actor is not created\n",
+                             "Actor file actors/does_not_exist.xml is refused: there is no such file; the "
+                             "actor is not created\n",
+                             "Actor file actors/malformed.xml is refused: Start-end tags mismatch at offset ",
+                             "Actor file actors/ball.xml is refused: the ParticleComponent element cannot be "
+                             "read; the actor is not "
+                             "created\n"})
+    {
+        EXPECT_NE(said.find(line), std::string::npos) << line << " missing in:\n" << said;
+    }
 
     // Ids 5, 6 and 7 went to the actors whose components failed; the unreadable files took none.
     std::set<ActorId> ids;
@@ -239,6 +258,38 @@ TEST_F(LogicTest, UnreadableWorldFilesLoadNothingAndSayWhy)
 
     ASSERT_TRUE(logic->LoadGame("main_menu.xml"));
     EXPECT_EQ(logic->GetLoadError(), "") << "a success clears the previous reason";
+}
+
+// Entries of a world's Actors element that make no actor, or one that cannot be found by its name, are each
+// named in one line; the other entries load.
+TEST_F(LogicTest, WorldEntriesThatMakeNoActorAreNamed)
+{
+    const std::string world =
+        testing::TempDir() + "skyvale_world_entries_" + std::to_string(getpid()) + ".xml";
+    std::ofstream(world) << R"(<World><Actors>
+        stray words
+        <Planet resource="actors/planet.xml" name="p"/>
+        <NoFile name="x"/>
+        <Rock resource="actors/unknown_component.xml"/>
+        <Again resource="actors/planet.xml" name="p"/>
+    </Actors></World>)";
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(logic->LoadGame(world));
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::filesystem::remove(world);
+    EXPECT_EQ(said,
+              "World file " + world +
+                  ": the text \"stray words\" among the actors is not an actor; it is ignored\n"
+                  "World file " +
+                  world +
+                  ": the NoFile element names no actor file (no resource attribute); the actor is not "
+                  "created\n"
+                  "Actor file actors/unknown_component.xml is refused: no component class is named "
+                  "WobbleComponent; the actor is not created\n"
+                  "Actor file actors/planet.xml: the name \"p\" is already another actor's; this one is not "
+                  "found by it\n");
+    EXPECT_EQ(logic->GetActors().size(), 2u);
+    EXPECT_EQ(logic->GetActorByName("p").lock()->GetId(), 1u);
 }
 
 TEST_F(LogicTest, WorldWithoutActorsStillReachesTheHumanViews)

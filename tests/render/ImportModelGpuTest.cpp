@@ -21,6 +21,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -391,8 +394,19 @@ TEST_F(ImportModelTest, VerticesIndicesAndBoundsOfTheProcessedMesh)
 
 TEST_F(ImportModelTest, MaterialColoursAndTexturesBySlot)
 {
+    testing::internal::CaptureStderr();
     const std::shared_ptr<MeshNode> root = Import(WriteScene());
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(root, nullptr);
+    // The two textures the library names but the folder lacks are each named; the others are not.
+    for (const char* missing : {"missing_specular.tga", "missing_height.tga"})
+    {
+        const std::string line = "the texture \"" + (folder / missing).string() + "\" named by the model \"" +
+                                 (folder / "scene.obj").string() +
+                                 "\" is not a file; the material goes without it\n";
+        EXPECT_NE(said.find(line), std::string::npos) << line << " missing in:\n" << said;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
     const std::shared_ptr<Mesh> plate = FindMesh(*root, "Plate");
     const std::shared_ptr<Mesh> grey = FindMesh(*root, "Grey");
     const std::shared_ptr<Mesh> coloured = FindMesh(*root, "Coloured");
@@ -538,9 +552,9 @@ TEST_F(ImportModelTest, CacheSceneIsTakenAsItStands)
     EXPECT_EQ(lines.GetMaterial()->GetMaterialProperties().TextureFlags, kInvertNormalY);
 }
 
-// Post-processing flattens a source model's hierarchy, but a cache is taken as it stands: a node chain as deep
-// as the cache check allows comes through whole, its one mesh at the bottom; one level more and the cache is
-// refused before assimp's reader, which recurses per node, could run out of stack on it.
+// Post-processing flattens a source model's hierarchy, but a cache is taken as it stands: a node chain as
+// deep as the cache check allows comes through whole, its one mesh at the bottom; one level more and the
+// cache is refused before assimp's reader, which recurses per node, could run out of stack on it.
 TEST_F(ImportModelTest, CacheWithANodeChainAsDeepAsAllowed)
 {
     // The hand-made scene's root and its two levels above the chain.
@@ -657,19 +671,119 @@ TEST_F(ImportModelTest, DirectoryNamedLikeTheCacheIsIgnored)
     }
 }
 
-TEST_F(ImportModelTest, UnreadableFilesGiveNothing)
+TEST_F(ImportModelTest, UnreadableFilesGiveNothingAndSayWhy)
 {
-    // No model, no cache.
-    EXPECT_EQ(Import(folder / "missing.obj"), nullptr);
-    // A model assimp cannot read writes no cache.
-    Write("broken.ply", "ply\nformat nonsense\n");
-    EXPECT_EQ(Import(folder / "broken.ply"), nullptr);
-    EXPECT_FALSE(fs::exists(folder / "broken.assbin"));
-    // An unreadable cache is not passed over for the model.
+    struct Case
+    {
+        const char* title;
+        const char* model;
+        const char* modelText; // nullptr: no model file
+        const char* cacheText; // nullptr: no cache file
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no model, no cache", "missing.obj", nullptr, nullptr, "there is no such file"},
+        // A model assimp cannot read writes no cache.
+        {"model assimp refuses", "broken.ply", "ply\nformat nonsense\n", nullptr, "assimp: "},
+        {"material library with a statement first", "early.obj",
+         "mtllib early.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr, "before its first newmtl"},
+        // A refused cache does not stand in for a model that cannot be read either.
+        {"refused cache, model assimp refuses", "both.ply", "ply\nformat nonsense\n",
+         "ASSIMP.binary-dump.garbage", "assimp: "},
+    };
+    Write("early.mtl", "Kd 1 0 0\nnewmtl late\n");
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.title);
+        const fs::path model = folder / test.model;
+        fs::path cache = model;
+        cache.replace_extension("assbin");
+        if (test.modelText != nullptr)
+        {
+            Write(test.model, test.modelText);
+            SetAge(model, std::chrono::seconds(60));
+        }
+        if (test.cacheText != nullptr)
+        {
+            Write(cache.filename(), test.cacheText);
+        }
+        CommandQueue& copyQueue = device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
+        std::shared_ptr<CommandList> commandList = copyQueue.GetCommandList();
+        std::string failure;
+        EXPECT_EQ(ImportModel(*commandList, WideFromNarrow(model.string()), false, &failure), nullptr);
+        copyQueue.ExecuteCommandList(commandList);
+        copyQueue.Flush();
+        EXPECT_NE(failure.find(test.reason), std::string::npos) << failure;
+        EXPECT_EQ(failure.find(model.string()), std::string::npos)
+            << "the caller names the model: " << failure;
+        EXPECT_EQ(fs::exists(cache), test.cacheText != nullptr);
+    }
+}
+
+// A cache is derived data: one that fails its check or that assimp cannot read, though newer than the model,
+// is refused with one line, the model is read as if there were no cache, and the cache is written anew.
+TEST_F(ImportModelTest, RefusedCacheNewerThanTheModelIsRebuiltFromIt)
+{
     const fs::path model = WriteScene();
-    SetAge(model, std::chrono::seconds(60));
-    Write("scene.assbin", "ASSIMP.binary-dump.garbage");
-    EXPECT_EQ(Import(model), nullptr);
+    const fs::path cache = folder / "scene.assbin";
+    ASSERT_NE(Import(model), nullptr);
+    std::string sound;
+    {
+        std::ifstream in(cache, std::ios::binary);
+        sound.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(sound.size(), 1000u);
+    std::string noise(3000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+    {
+        noise[i] = static_cast<char>(i * 131 + 7);
+    }
+    struct Damage
+    {
+        const char* title;
+        std::string bytes;
+    };
+    const Damage damages[] = {
+        {"random bytes", noise},
+        {"truncated", sound.substr(0, sound.size() / 2)},
+        {"empty", ""},
+        {"the signature, then garbage", "ASSIMP.binary-dump." + noise},
+    };
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.title);
+        SetAge(model, std::chrono::seconds(60));
+        Write("scene.assbin", damage.bytes);
+        ASSERT_GT(fs::last_write_time(cache), fs::last_write_time(model));
+
+        testing::internal::CaptureStderr();
+        const std::shared_ptr<MeshNode> root = Import(model);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetMeshes().size(), 4u);
+        const std::shared_ptr<Mesh> plate = FindMesh(*root, "Plate");
+        ASSERT_NE(plate, nullptr) << "mesh names come only from the source";
+        EXPECT_THAT(plate->GetBoundingBox().Center, IsVec3(1.0f, 0.5f, -3.0f));
+        EXPECT_EQ(ReadIndices(*plate).size(), 6u);
+        const std::string line = "the model cache \"" + cache.string() + "\" is refused (";
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(said.find(line), said.rfind(line)) << "one line: " << said;
+
+        // What was written over the damage is a cache the next import reads, even without the model.
+        std::ifstream in(cache, std::ios::binary);
+        const std::string rewritten{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(FindModelCacheFault(std::as_bytes(std::span(rewritten.data(), rewritten.size()))),
+                  std::nullopt);
+        EXPECT_GE(fs::last_write_time(cache), fs::last_write_time(model));
+        const fs::path away = folder / "scene.obj.away";
+        fs::rename(model, away);
+        testing::internal::CaptureStderr();
+        const std::shared_ptr<MeshNode> cached = Import(model);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+        fs::rename(away, model);
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(cached->GetMeshes().size(), 4u);
+    }
 }
 
 // Texture files that exist but cannot be read leave their slots clear as missing ones do; the model, its

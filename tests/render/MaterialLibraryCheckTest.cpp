@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -86,7 +87,8 @@ TEST_F(MaterialLibraryGuardTest, EveryLibraryTheReaderOpensIsChecked)
          "disp d.tga\n", true},
         {"missing library and no fallback", "mtllib gone.mtl\n" + triangle, "", "", false},
         {"second library broken", "mtllib a.mtl\nmtllib b.mtl\n" + triangle, "b.mtl", "map_d o.tga\n", true},
-        {"library named after a zero byte", "o a\0mtllib b.mtl\n"s + triangle, "b.mtl", "map_Ks s.tga\n", true},
+        {"library named after a zero byte", "o a\0mtllib b.mtl\n"s + triangle, "b.mtl", "map_Ks s.tga\n",
+         true},
         {"the model as its own library", "mtllib model.obj\n" + triangle, "model.obj", "", true},
         {"a folder for a library", "mtllib dir\n" + triangle, "", "", false},
     };
@@ -110,6 +112,42 @@ TEST_F(MaterialLibraryGuardTest, EveryLibraryTheReaderOpensIsChecked)
         {
             EXPECT_NE(fault->find((folder / each.libraryName).string()), std::string::npos) << *fault;
         }
+    }
+}
+
+// A library the model names but the reader cannot have is listed, so that the import can say so; one it reads
+// is not.
+TEST_F(MaterialLibraryGuardTest, LibrariesTheReaderCannotOpenAreListed)
+{
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl A\nf 1 2 3\n";
+    const struct
+    {
+        const char* name;
+        std::string objText;
+        const char* listed; // a part of the one name listed; nullptr for none
+    } cases[] = {
+        {"sound library", "mtllib a.mtl\n" + triangle, nullptr},
+        {"no library named", triangle, nullptr},
+        {"missing library", "mtllib gone.mtl\n" + triangle, "gone.mtl"},
+        {"a folder for a library", "mtllib dir\n" + triangle, "dir"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "dir");
+        Write("a.mtl", "newmtl A\n");
+        const fs::path model = Write("model.obj", each.objText);
+        Assimp::Importer importer;
+        std::vector<std::string> unopened;
+        EXPECT_NE(ReadSourceModel(importer, model, nullptr, &unopened), nullptr) << importer.GetErrorString();
+        if (each.listed == nullptr)
+        {
+            EXPECT_TRUE(unopened.empty()) << unopened.front();
+            continue;
+        }
+        ASSERT_FALSE(unopened.empty());
+        EXPECT_NE(unopened.front().find(each.listed), std::string::npos) << unopened.front();
     }
 }
 

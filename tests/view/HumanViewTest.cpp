@@ -265,7 +265,11 @@ TEST_F(HumanViewTest, SceneSettingsSetBackgroundAndFogAndMendColoursThatAreNoNum
         {"the second background wins",
          R"(<World><Scene><BackgroundColor r="0.1" g="0.2" b="0.3"/><Unknown/>
             <BackgroundColor r="0.5" g="0.6" b="0.7"/></Scene></World>)",
-         {{{0.1f, 0.2f, 0.3f, 1.0f}, {0.5f, 0.6f, 0.7f, 1.0f}}, {1, 1, 1, 1}, 1.0f, 100.0f, {}}},
+         {{{0.1f, 0.2f, 0.3f, 1.0f}, {0.5f, 0.6f, 0.7f, 1.0f}},
+          {1, 1, 1, 1},
+          1.0f,
+          100.0f,
+          {"Scene settings: the element Unknown is not a setting; it is ignored"}}},
         {"only r",
          R"(<World><Scene><BackgroundColor r="0.25"/></Scene></World>)",
          {{{0.25f, 1.0f, 1.0f, 1.0f}}, {1, 1, 1, 1}, 1.0f, 100.0f, {}}},
@@ -407,17 +411,24 @@ TEST_F(HumanViewTest, CameraIsChosenByActorNameAndKeptWhenTheNameFindsNoCamera)
     {
         const char* settings;
         CameraNode* expected;
+        const char* message; // the one line on stderr; empty for none
     } steps[] = {
-        {"<Camera><SelectName>cam2</SelectName></Camera>", cameraOf(second)},
-        {"<Camera><SelectName>plain</SelectName></Camera>", cameraOf(second)},
-        {"<Camera><SelectName>nobody</SelectName></Camera>", cameraOf(second)},
-        {"<Camera/>", cameraOf(second)},
-        {"<Camera><SelectName>cam</SelectName></Camera>", cameraOf(first)},
+        {"<Camera><SelectName>cam2</SelectName></Camera>", cameraOf(second), ""},
+        {"<Camera><SelectName>plain</SelectName></Camera>", cameraOf(second),
+         "Scene settings: Camera names \"plain\", an actor without a camera; the view keeps its camera\n"},
+        {"<Camera><SelectName>nobody</SelectName></Camera>", cameraOf(second),
+         "Scene settings: Camera names \"nobody\", which is no actor of the world; the view keeps its "
+         "camera\n"},
+        {"<Camera/>", cameraOf(second),
+         "Scene settings: Camera names \"\", which is no actor of the world; the view keeps its camera\n"},
+        {"<Camera><SelectName>cam</SelectName></Camera>", cameraOf(first), ""},
     };
     for (const auto& step : steps)
     {
         const std::string xml = std::string("<World><Scene>") + step.settings + "</Scene></World>";
+        ::testing::internal::CaptureStderr();
         Load(xml.c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), step.message);
         EXPECT_EQ(view->GetCameraNode().get(), step.expected) << step.settings;
     }
     ASSERT_NE(view->GetCameraNode(), nullptr);

@@ -3,9 +3,10 @@
 what the program has to do with it.
 
   make_cases.py list
-      One line per case, tab-separated: name, outcome, text the program's stderr must contain ("-" for
-      none), text it must not contain ("-" for none), environment assignments for the program ("-" for
-      none), seconds after which a run that has not ended counts as hung ("-" for the usual). The outcome is "runs" (the program runs to its timed close and exits 0: the world shows
+      One line per case, tab-separated: name, outcome, texts the program's stderr must contain (separated
+      by "|"; "-" for none), text it must not contain ("-" for none), environment assignments for the
+      program ("-" for none), seconds after which a run that has not ended counts as hung ("-" for the
+      usual). The outcome is "runs" (the program runs to its timed close and exits 0: the world shows
       with the fallbacks) or "fails" (it exits 1 at once with a message naming the broken file).
   make_cases.py apply <case> <folder> [<caches>]
       Spoils <folder>, a copy of the run folder without model caches. <caches> is a folder holding
@@ -20,10 +21,12 @@ import struct
 import sys
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Callable, Dict, Optional
+from typing import Callable, Dict, List, Optional, Union
 
 HERE = Path(__file__).resolve().parent
 NO_MESH = "the actor has no mesh"
+REFUSED_CACHE = 'the model cache "data/models/house.assbin" is refused ('
+
 
 
 @dataclass
@@ -31,7 +34,8 @@ class Case:
     name: str
     outcome: str  # "runs" or "fails"
     spoil: Callable[[Path, Optional[Path]], None]
-    says: Optional[str] = None
+    # One text stderr must contain, or several (each a line of its own).
+    says: Union[str, List[str], None] = None
     never: Optional[str] = None
     env: Dict[str, str] = field(default_factory=dict)
     hang_limit: Optional[int] = None
@@ -92,6 +96,15 @@ def world_5000_actors(folder: Path, _caches) -> None:
         for i in range(5000)
     )
     replace_in(folder / "main_menu.xml", "</Actors>", rocks + "</Actors>")
+
+
+def world_entries_refused(folder: Path, _caches) -> None:
+    # Every kind of entry that makes no actor, and scene settings that are not taken, in one world.
+    world = folder / "main_menu.xml"
+    replace_in(world, "<Actors>", "<Actors>stray words<Actor name=\"no_file\"/>")
+    replace_in(world, "<SelectName>camera1</SelectName>", "<SelectName>camera9</SelectName>")
+    replace_in(world, "<Scene>", "<Scene><Fgo/>")
+    replace_in(folder / "data/actors/rock.xml", "<MeshComponent>", "a stray line\n  <MeshComponent>")
 
 
 # --- models ------------------------------------------------------------------------------------------
@@ -222,11 +235,21 @@ CASES = [
     Case("world_deep_nesting", "runs", world_deep_nesting),
     Case("world_deep_actor_nesting", "runs", world_deep_actor_nesting),
     # Actors: one that cannot be made is left out, the rest of the world loads.
+    # Each actor that is not made is named, with its file and the reason.
     Case("actor_file_missing", "runs",
-         with_edit("main_menu.xml", "data/actors/house.xml", "data/actors/no_such_actor.xml")),
-    Case("actor_file_garbage", "runs", write("data/actors/house.xml", garbage(500, 2))),
+         with_edit("main_menu.xml", "data/actors/house.xml", "data/actors/no_such_actor.xml"),
+         says="data/actors/no_such_actor.xml is refused: there is no such file; the actor is not created"),
+    Case("actor_file_garbage", "runs", write("data/actors/house.xml", garbage(500, 2)),
+         says="data/actors/house.xml is refused: No document element found at offset 500"),
     Case("actor_unknown_component", "runs",
-         from_file("actor_unknown_component.xml", "data/actors/house.xml")),
+         from_file("actor_unknown_component.xml", "data/actors/house.xml"),
+         says="data/actors/house.xml is refused: no component class is named NoSuchComponent"),
+    Case("world_entries_refused", "runs", world_entries_refused,
+         says=['main_menu.xml: the text "stray words" among the actors is not an actor; it is ignored',
+               "main_menu.xml: the Actor element names no actor file (no resource attribute)",
+               'data/actors/rock.xml is refused: the text "a stray line" where a component element belongs',
+               "Scene settings: the element Fgo is not a setting; it is ignored",
+               'Scene settings: Camera names "camera9", which is no actor of the world']),
     # Models: content, so the actor goes without its mesh.
     Case("model_missing", "runs", remove("data/models/house.obj"), says="house.obj"),
     Case("model_empty", "runs", write("data/models/house.obj", b""), says="house.obj"),
@@ -235,7 +258,8 @@ CASES = [
     Case("model_faces_past_vertices", "runs", from_file("model_bad_faces.obj", "data/models/house.obj")),
     Case("model_nan_and_huge", "runs", from_file("model_nan_huge.obj", "data/models/house.obj")),
     Case("model_deep_hierarchy", "runs", model_deep_hierarchy),
-    Case("material_library_missing", "runs", remove("data/models/house.mtl"), never=NO_MESH),
+    Case("material_library_missing", "runs", remove("data/models/house.mtl"),
+         says="house.mtl\" of the model \"data/models/house.obj\" cannot be opened", never=NO_MESH),
     # assimp refuses the whole model over this library: the house goes without its mesh.
     Case("material_library_broken", "runs", from_file("material_broken.mtl", "data/models/house.mtl"),
          says="house.obj"),
@@ -243,15 +267,18 @@ CASES = [
     Case("material_library_map_first", "runs",
          write("data/models/house.mtl", b"map_d alpha.tga\nnewmtl HouseWall\nKd 1 1 1\n"), says="house.obj"),
     # Textures: the material goes without the texture, the model still shows.
-    Case("textures_missing", "runs", remove("data/textures/*"), never=NO_MESH),
+    Case("textures_missing", "runs", remove("data/textures/*"),
+         says='planet_diffuse.dds" named by the model "data/models/planet.obj" is not a file', never=NO_MESH),
     Case("textures_truncated", "runs", textures_truncated, says="planet_diffuse.dds", never=NO_MESH),
     Case("texture_dds_lies_about_size", "runs", texture_lies_dds, says="planet_diffuse.dds", never=NO_MESH),
     Case("texture_tga_lies_about_size", "runs", texture_lies_tga, says="bark.tga", never=NO_MESH),
     Case("texture_hdr_lies_about_size", "runs", texture_lies_hdr, says="window_glow.hdr", never=NO_MESH),
-    # Model caches: a cache that cannot be read is an unreadable model; a directory is no cache.
-    Case("assbin_truncated", "runs", assbin_truncated, says="house.obj"),
-    Case("assbin_other_version", "runs", assbin_other_version, says="house.obj"),
-    Case("assbin_nested_deep", "runs", assbin_nested_deep, says="house.obj"),
+    # Model caches: a cache that fails its check is refused in one line and the model read from its source;
+    # a directory is no cache.
+    Case("assbin_truncated", "runs", assbin_truncated, says=REFUSED_CACHE, never=NO_MESH),
+    Case("assbin_other_version", "runs", assbin_other_version, says=REFUSED_CACHE, never=NO_MESH),
+    Case("assbin_nested_deep", "runs", assbin_nested_deep, says=REFUSED_CACHE, never=NO_MESH),
+    Case("assbin_empty", "runs", write("data/models/house.assbin", b""), says=REFUSED_CACHE, never=NO_MESH),
     Case("assbin_directory", "runs", lambda folder, _c: (folder / "data/models/house.assbin").mkdir(),
          never=NO_MESH),
     # Shader files the program binds: it cannot draw without them.
@@ -267,9 +294,14 @@ CASES = [
          says="GenerateMips_CS.cso"),
     # A shader file the demo never loads.
     Case("cso_unused_not_spirv", "runs", write("Unlit_PS.cso", garbage(4000, 6))),
-    # The settings file is optional: defaults apply.
-    Case("settings_garbage", "runs", write("application_options.xml", garbage(300, 7))),
-    Case("music_missing", "runs", remove("data/sound/*")),
+    # The settings file is optional: defaults apply, with a line saying why.
+    Case("settings_garbage", "runs", write("application_options.xml", garbage(300, 7)),
+         says="application_options.xml: No document element found at offset 300; the defaults are used"),
+    # Without its music the demo runs silent, saying why.
+    Case("music_missing", "runs", remove("data/sound/*"),
+         says="Music: data/sound/Drovane.mp3 cannot be played (there is no such file); the demo runs silent"),
+    Case("music_garbage", "runs", write("data/sound/Drovane.mp3", garbage(5000, 8)),
+         says="Music: data/sound/Drovane.mp3 cannot be played (it holds no music that can be played)"),
     # No Vulkan driver: no device to render with.
     Case("no_vulkan_driver", "fails", untouched, says="Vulkan driver", env={"VK_ICD_FILENAMES": ""}),
     Case("vulkan_driver_list_broken", "fails", untouched, says="Vulkan driver",
@@ -282,7 +314,8 @@ def main() -> int:
         for case in CASES:
             env = " ".join(f"{key}={value}" for key, value in case.env.items())
             limit = str(case.hang_limit) if case.hang_limit else "-"
-            print("\t".join([case.name, case.outcome, case.says or "-", case.never or "-", env or "-", limit]))
+            says = "|".join(case.says) if isinstance(case.says, list) else case.says
+            print("\t".join([case.name, case.outcome, says or "-", case.never or "-", env or "-", limit]))
         return 0
     if len(sys.argv) in (4, 5) and sys.argv[1] == "apply":
         cases = {case.name: case for case in CASES}
