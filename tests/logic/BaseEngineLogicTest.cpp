@@ -560,7 +560,7 @@ TEST_F(LogicTest, RunningStateNeedsAParticleSystem)
 TEST_F(LogicTest, AWorldThatAsksForPhysicsGetsAParticleSystemBeforeItsActorsAndRuns)
 {
     logic->RegisterListeners();
-    logic->SetWorldFiles({"physics_world.xml", "World.xml"});
+    logic->SetWorldFiles({"physics_world.xml", "World.xml", {}});
     logic->ChangeState(BaseEngineLogic::kMainMenu);
     EXPECT_EQ(logic->GetState(), BaseEngineLogic::kRunning);
     const auto physics = std::dynamic_pointer_cast<ParticleSystem>(logic->GetPhysics());

@@ -46,7 +46,7 @@ Ending Play(int framesPerSecond)
     logic->RegisterListeners();
     logic->SeedRandom(7);
     IEngineLogic::SetCurrent(logic);
-    logic->SetWorldFiles({"data/running_world.xml", "World.xml"});
+    logic->SetWorldFiles({"data/running_world.xml", "World.xml", {}});
     logic->ChangeState(BaseEngineLogic::kMainMenu);
 
     Ending ending;

@@ -41,7 +41,7 @@ namespace
 {
 using Log = std::vector<std::string>;
 
-class MenuFakeRenderer : public IRenderer
+class MenuFakeRenderer final : public IRenderer
 {
 public:
     explicit MenuFakeRenderer(Log& log) : log(log) {}
@@ -451,7 +451,7 @@ TEST(ActorMenuUITest, CtrlSSavesTheWorldAndSaysWhere)
     const auto frame = [&](bool ctrlS)
     {
         io.KeyCtrl = ctrlS;
-        io.KeysDown['S'] = ctrlS;
+        io.KeysDown[static_cast<int>('S')] = ctrlS;
         ImGui::NewFrame();
         menu.OnRender({16000000, 16000000}, nullptr);
         ImGui::EndFrame();

@@ -33,7 +33,7 @@
 namespace
 {
 // Records what the view asks of the renderer; PreRender answers as told.
-class FakeRenderer : public IRenderer
+class FakeRenderer final : public IRenderer
 {
 public:
     bool Initialize(std::shared_ptr<IWindow>) override { return true; }

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class TestWindow : public IWindow
+class TestWindow final : public IWindow
 {
 public:
     explicit TestWindow(HWND window) : window(window) {}
