@@ -52,9 +52,9 @@ std::optional<std::vector<std::byte>> ReadWholeFile(const std::filesystem::path&
 const aiScene* ReadCache(Assimp::Importer& importer, const std::filesystem::path& cache, std::string& reason)
 {
     const std::optional<std::vector<std::byte>> bytes = ReadWholeFile(cache);
-    if (!bytes)
+    if (!bytes || bytes->empty())
     {
-        reason = "the file cannot be read";
+        reason = bytes ? "the file is empty" : "the file cannot be read";
         return nullptr;
     }
     if (std::optional<std::string> fault = FindModelCacheFault(*bytes))

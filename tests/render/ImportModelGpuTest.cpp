@@ -742,12 +742,13 @@ TEST_F(ImportModelTest, RefusedCacheNewerThanTheModelIsRebuiltFromIt)
     {
         const char* title;
         std::string bytes;
+        const char* reason;
     };
     const Damage damages[] = {
-        {"random bytes", noise},
-        {"truncated", sound.substr(0, sound.size() / 2)},
-        {"empty", ""},
-        {"the signature, then garbage", "ASSIMP.binary-dump." + noise},
+        {"random bytes", noise, "it is not a model cache"},
+        {"truncated", sound.substr(0, sound.size() / 2), "it ends inside a scene"},
+        {"empty", "", "the file is empty"},
+        {"the signature, then garbage", "ASSIMP.binary-dump." + noise, ""},
     };
     for (const Damage& damage : damages)
     {
@@ -765,7 +766,7 @@ TEST_F(ImportModelTest, RefusedCacheNewerThanTheModelIsRebuiltFromIt)
         ASSERT_NE(plate, nullptr) << "mesh names come only from the source";
         EXPECT_THAT(plate->GetBoundingBox().Center, IsVec3(1.0f, 0.5f, -3.0f));
         EXPECT_EQ(ReadIndices(*plate).size(), 6u);
-        const std::string line = "the model cache \"" + cache.string() + "\" is refused (";
+        const std::string line = "the model cache \"" + cache.string() + "\" is refused (" + damage.reason;
         EXPECT_NE(said.find(line), std::string::npos) << said;
         EXPECT_EQ(said.find(line), said.rfind(line)) << "one line: " << said;
 
