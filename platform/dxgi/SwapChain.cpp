@@ -366,7 +366,8 @@ HRESULT SwapChain::PresentToWindow()
     vkBeginCommandBuffer(frame.commands, &begin);
     VkImageMemoryBarrier2 toCopy{};
     toCopy.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
-    toCopy.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    // Chained to the wait for the acquired image, which is at the copy's stage.
+    toCopy.srcStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     toCopy.dstStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     toCopy.dstAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
     toCopy.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
@@ -391,7 +392,8 @@ HRESULT SwapChain::PresentToWindow()
     VkImageMemoryBarrier2 toPresent = toCopy;
     toPresent.srcStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     toPresent.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-    toPresent.dstStageMask = VK_PIPELINE_STAGE_2_NONE;
+    // The semaphore the present waits for is signalled at the copy's stage, after this.
+    toPresent.dstStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     toPresent.dstAccessMask = 0;
     toPresent.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     toPresent.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
