@@ -257,15 +257,15 @@ bool SwapChain::MakeSwapchain()
     }
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-    poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
     poolInfo.queueFamilyIndex = vulkan.QueueFamily();
-    complete = complete && vkCreateCommandPool(vk, &poolInfo, nullptr, &pool) == VK_SUCCESS;
     frames.resize(desc.BufferCount);
     for (Frame& frame : frames)
     {
+        complete = complete && vkCreateCommandPool(vk, &poolInfo, nullptr, &frame.pool) == VK_SUCCESS;
         VkCommandBufferAllocateInfo allocate{};
         allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-        allocate.commandPool = pool;
+        allocate.commandPool = frame.pool;
         allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
         allocate.commandBufferCount = 1;
         complete = complete && vkAllocateCommandBuffers(vk, &allocate, &frame.commands) == VK_SUCCESS;
@@ -285,6 +285,11 @@ void SwapChain::DestroySwapchain()
     for (Frame& frame : frames)
     {
         vkDestroySemaphore(vk, frame.acquired, nullptr);
+        // Frees the frame's command buffer with it.
+        if (frame.pool != VK_NULL_HANDLE)
+        {
+            vkDestroyCommandPool(vk, frame.pool, nullptr);
+        }
     }
     frames.clear();
     for (VkSemaphore semaphore : rendered)
@@ -292,11 +297,6 @@ void SwapChain::DestroySwapchain()
         vkDestroySemaphore(vk, semaphore, nullptr);
     }
     rendered.clear();
-    if (pool != VK_NULL_HANDLE)
-    {
-        vkDestroyCommandPool(vk, pool, nullptr);
-        pool = VK_NULL_HANDLE;
-    }
     if (swapchain != VK_NULL_HANDLE)
     {
         vkDestroySwapchainKHR(vk, swapchain, nullptr);
@@ -359,7 +359,7 @@ HRESULT SwapChain::PresentToWindow()
     }
 
     auto* backBuffer = static_cast<d3d12vk::Resource*>(backBuffers[currentIndex].Get());
-    vkResetCommandBuffer(frame.commands, 0);
+    vkResetCommandPool(vk, frame.pool, 0);
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
