@@ -105,9 +105,10 @@ HRESULT CommandAllocator::Reset()
     }
     vkResetCommandPool(vk, pool, 0);
     buffersUsed = 0;
-    for (const DescriptorPool& descriptors : descriptorPools)
+    for (DescriptorPool& descriptors : descriptorPools)
     {
         vkResetDescriptorPool(vk, descriptors.pool, 0);
+        descriptors.allocated = 0;
     }
     ReleaseIdle();
     descriptorPool = 0;
@@ -235,6 +236,13 @@ VkDescriptorSet CommandAllocator::AllocateSet(VkDescriptorSetLayout layout)
         if (descriptorPool < descriptorPools.size())
         {
             DescriptorPool& descriptors = descriptorPools[descriptorPool];
+            // A full pool is passed over rather than asked: a failed allocation can cost more than a
+            // successful one, and validation reports it.
+            if (descriptors.allocated == descriptors.sets)
+            {
+                ++descriptorPool;
+                continue;
+            }
             VkDescriptorSetAllocateInfo info{};
             info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
             info.descriptorPool = descriptors.pool;
@@ -244,6 +252,7 @@ VkDescriptorSet CommandAllocator::AllocateSet(VkDescriptorSetLayout layout)
             const VkResult result = vkAllocateDescriptorSets(vk, &info, &set);
             if (result == VK_SUCCESS)
             {
+                ++descriptors.allocated;
                 descriptors.used = true;
                 return set;
             }

@@ -62,6 +62,7 @@ private:
     {
         VkDescriptorPool pool = VK_NULL_HANDLE;
         std::uint32_t sets = 0;
+        std::uint32_t allocated = 0; // sets taken since the last reset
         bool used = false;
         std::uint32_t idleResets = 0;
     };

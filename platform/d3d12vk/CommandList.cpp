@@ -24,8 +24,14 @@ constexpr bool kCheckDescriptorReads = false;
 constexpr bool kCheckDescriptorReads = true;
 #endif
 
-constexpr VkPipelineStageFlags2 kAllStages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-constexpr VkAccessFlags2 kAllAccess = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+const StateScope kAnything = AnyUseScope();
+constexpr VkPipelineStageFlags2 kAttachmentStages = VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT |
+                                                    VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT |
+                                                    VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
+constexpr VkPipelineStageFlags2 kDrawStages =
+    VK_PIPELINE_STAGE_2_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_2_INDEX_INPUT_BIT |
+    VK_PIPELINE_STAGE_2_VERTEX_ATTRIBUTE_INPUT_BIT | VK_PIPELINE_STAGE_2_PRE_RASTERIZATION_SHADERS_BIT |
+    VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | kAttachmentStages;
 
 VkImageAspectFlags PlaneAspect(const Resource& resource, std::uint32_t plane)
 {
@@ -201,6 +207,7 @@ HRESULT CommandList::Begin(ID3D12CommandAllocator* newAllocator, ID3D12PipelineS
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(buffer, &begin);
     closed = false;
+    usedStages = VK_PIPELINE_STAGE_2_NONE;
     ResetState();
     pipeline = static_cast<PipelineState*>(initialState);
     return S_OK;
@@ -216,6 +223,7 @@ void CommandList::ResetState()
     renderTargetCount = 0;
     depthStencil = {};
     rendering = false;
+    passEnded = true;
     vertexBuffers = {};
     vertexBufferCount = 0;
     boundVertexBuffers = {};
@@ -292,9 +300,35 @@ void CommandList::EndRendering()
 {
     if (rendering)
     {
-        vkCmdEndRendering(buffer);
+        EndPass();
         rendering = false;
     }
+}
+
+// Direct3D 12 orders the draws and clears of one target without barriers; separate Vulkan passes
+// on one attachment are not ordered, so a pass after another waits for the attachment writes before
+// it. A list's first pass waits too: an earlier list of the same submission may have drawn to it.
+void CommandList::BeginPass(const VkRenderingInfo& info)
+{
+    if (passEnded)
+    {
+        Barrier({},
+                {kAttachmentStages,
+                 VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT},
+                {kAttachmentStages, VK_ACCESS_2_COLOR_ATTACHMENT_READ_BIT |
+                                        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT |
+                                        VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                                        VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT});
+        passEnded = false;
+    }
+    usedStages |= kAttachmentStages;
+    vkCmdBeginRendering(buffer, &info);
+}
+
+void CommandList::EndPass()
+{
+    vkCmdEndRendering(buffer);
+    passEnded = true;
 }
 
 void CommandList::BeginRendering()
@@ -348,22 +382,29 @@ void CommandList::BeginRendering()
     info.pDepthAttachment = hasDepth ? &depth : nullptr;
     info.pStencilAttachment =
         hasDepth && (depthStencil.aspects & VK_IMAGE_ASPECT_STENCIL_BIT) ? &stencil : nullptr;
-    vkCmdBeginRendering(buffer, &info);
+    BeginPass(info);
     rendering = true;
 }
 
-void CommandList::Barrier(const std::vector<VkImageMemoryBarrier2>& images, bool memory)
+void CommandList::Barrier(const std::vector<VkImageMemoryBarrier2>& images, const StateScope& before,
+                          const StateScope& after)
 {
+    const bool memory = before.stages != VK_PIPELINE_STAGE_2_NONE || after.stages != VK_PIPELINE_STAGE_2_NONE;
     if (images.empty() && !memory)
     {
         return;
     }
     VkMemoryBarrier2 global{};
     global.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER_2;
-    global.srcStageMask = kAllStages;
-    global.srcAccessMask = kAllAccess;
-    global.dstStageMask = kAllStages;
-    global.dstAccessMask = kAllAccess;
+    global.srcStageMask = before.stages;
+    global.srcAccessMask = before.access;
+    global.dstStageMask = after.stages;
+    global.dstAccessMask = after.access;
+    usedStages |= before.stages | after.stages;
+    for (const VkImageMemoryBarrier2& image : images)
+    {
+        usedStages |= image.srcStageMask | image.dstStageMask;
+    }
     VkDependencyInfo dependency{};
     dependency.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
     dependency.memoryBarrierCount = memory ? 1 : 0;
@@ -377,7 +418,9 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
 {
     EndRendering();
     std::vector<VkImageMemoryBarrier2> images;
-    bool memory = false;
+    // Buffers, and images whose layout stays, need only a memory dependency: one for all of them.
+    StateScope memoryBefore;
+    StateScope memoryAfter;
     for (UINT i = 0; i < count; ++i)
     {
         const D3D12_RESOURCE_BARRIER& barrier = barriers[i];
@@ -387,10 +430,6 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
         }
         VkImageMemoryBarrier2 image{};
         image.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
-        image.srcStageMask = kAllStages;
-        image.srcAccessMask = kAllAccess;
-        image.dstStageMask = kAllStages;
-        image.dstAccessMask = kAllAccess;
         image.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         image.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         switch (barrier.Type)
@@ -398,9 +437,18 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
         case D3D12_RESOURCE_BARRIER_TYPE_TRANSITION:
         {
             auto* resource = static_cast<Resource*>(barrier.Transition.pResource);
-            if (!resource || resource->IsBuffer())
+            if (!resource)
             {
-                memory = true;
+                memoryBefore |= kAnything;
+                memoryAfter |= kAnything;
+                break;
+            }
+            const StateScope before = ScopeForState(barrier.Transition.StateBefore);
+            const StateScope after = ScopeForState(barrier.Transition.StateAfter);
+            if (resource->IsBuffer())
+            {
+                memoryBefore |= before;
+                memoryAfter |= after;
                 break;
             }
             const bool depth = (resource->Aspects() & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
@@ -408,9 +456,14 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
             image.newLayout = LayoutForState(barrier.Transition.StateAfter, depth);
             if (image.oldLayout == image.newLayout)
             {
-                memory = true;
+                memoryBefore |= before;
+                memoryAfter |= after;
                 break;
             }
+            image.srcStageMask = before.stages;
+            image.srcAccessMask = before.access;
+            image.dstStageMask = after.stages;
+            image.dstAccessMask = after.access;
             image.image = resource->Image();
             if (barrier.Transition.Subresource == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES)
             {
@@ -429,11 +482,17 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
         }
         case D3D12_RESOURCE_BARRIER_TYPE_ALIASING:
         {
-            memory = true;
+            // Any use of the old resource may precede it and any use of the new one follow.
+            memoryBefore |= kAnything;
+            memoryAfter |= kAnything;
             auto* after = static_cast<Resource*>(barrier.Aliasing.pResourceAfter);
             if (after && !after->IsBuffer())
             {
                 // The memory now belongs to `after`; its old content is undefined, as in Direct3D 12.
+                image.srcStageMask = kAnything.stages;
+                image.srcAccessMask = kAnything.access;
+                image.dstStageMask = kAnything.stages;
+                image.dstAccessMask = kAnything.access;
                 image.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
                 image.newLayout = after->InitialLayout();
                 image.image = after->Image();
@@ -443,13 +502,14 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
             break;
         }
         case D3D12_RESOURCE_BARRIER_TYPE_UAV:
-            memory = true;
+            memoryBefore |= UnorderedAccessScope();
+            memoryAfter |= UnorderedAccessScope();
             break;
         default:
             break;
         }
     }
-    Barrier(images, memory);
+    Barrier(images, memoryBefore, memoryAfter);
 }
 
 void CommandList::CopyBufferRegion(ID3D12Resource* dstBuffer, UINT64 dstOffset, ID3D12Resource* srcBuffer,
@@ -466,6 +526,7 @@ void CommandList::CopyBufferRegion(ID3D12Resource* dstBuffer, UINT64 dstOffset, 
         return;
     }
     EndRendering();
+    usedStages |= VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     const VkBufferCopy region{srcOffset, dstOffset, byteCount};
     vkCmdCopyBuffer(buffer, src->Buffer(), dst->Buffer(), 1, &region);
 }
@@ -473,6 +534,7 @@ void CommandList::CopyBufferRegion(ID3D12Resource* dstBuffer, UINT64 dstOffset, 
 void CommandList::CopyImage(Resource& dst, UINT dstSubresource, VkOffset3D dstOffset, Resource& src,
                             UINT srcSubresource, VkOffset3D srcOffset, VkExtent3D extent)
 {
+    usedStages |= VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     const VkImageSubresourceLayers dstLayers = Layers(dst, dstSubresource);
     const VkImageSubresourceLayers srcLayers = Layers(src, srcSubresource);
     if (dstLayers.aspectMask == srcLayers.aspectMask)
@@ -494,7 +556,8 @@ void CommandList::CopyImage(Resource& dst, UINT dstSubresource, VkOffset3D dstOf
     }
     const VkBufferImageCopy out{staging.offset, 0, 0, srcLayers, srcOffset, extent};
     vkCmdCopyImageToBuffer(buffer, src.Image(), VK_IMAGE_LAYOUT_GENERAL, staging.buffer, 1, &out);
-    Barrier({}, true);
+    Barrier({}, {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT},
+            {VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT});
     const VkBufferImageCopy in{staging.offset, 0, 0, dstLayers, dstOffset, extent};
     vkCmdCopyBufferToImage(buffer, staging.buffer, dst.Image(), VK_IMAGE_LAYOUT_GENERAL, 1, &in);
 }
@@ -511,6 +574,7 @@ void CommandList::CopyResource(ID3D12Resource* dstResource, ID3D12Resource* srcR
     EndRendering();
     if (dst->IsBuffer())
     {
+        usedStages |= VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
         const VkBufferCopy region{0, 0, std::min(dst->GetDescConst().Width, src->GetDescConst().Width)};
         vkCmdCopyBuffer(buffer, src->Buffer(), dst->Buffer(), 1, &region);
         return;
@@ -569,6 +633,7 @@ void CommandList::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dstLocati
     }
 
     // One side is a buffer footprint, the other a texture subresource.
+    usedStages |= VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint =
         srcIsFootprint ? srcLocation->PlacedFootprint : dstLocation->PlacedFootprint;
     Resource& image = srcIsFootprint ? *dst : *src;
@@ -647,6 +712,7 @@ void CommandList::ResolveSubresource(ID3D12Resource* dstResource, UINT dstSubres
     }
     EndRendering();
     const VkImageSubresourceLayers srcLayers = Layers(*src, srcSubresource);
+    usedStages |= VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     const VkImageResolve region{
         srcLayers, {0, 0, 0}, Layers(*dst, dstSubresource), {0, 0, 0}, src->MipExtent(srcLayers.mipLevel)};
     vkCmdResolveImage(buffer, src->Image(), VK_IMAGE_LAYOUT_GENERAL, dst->Image(), VK_IMAGE_LAYOUT_GENERAL, 1,
@@ -704,8 +770,9 @@ void CommandList::RSSetScissorRects(UINT count, const D3D12_RECT* rects)
 
 void CommandList::OMSetBlendFactor(const FLOAT* factor)
 {
-    const std::array<float, 4> next = factor ? std::array<float, 4>{factor[0], factor[1], factor[2], factor[3]}
-                                             : std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f};
+    const std::array<float, 4> next = factor
+                                          ? std::array<float, 4>{factor[0], factor[1], factor[2], factor[3]}
+                                          : std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f};
     if (dynamicStateRecorded && next == blendFactor)
     {
         return;
@@ -927,7 +994,7 @@ void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const 
     info.layerCount = 1;
     info.colorAttachmentCount = 1;
     info.pColorAttachments = &attachment;
-    vkCmdBeginRendering(buffer, &info);
+    BeginPass(info);
     if (rectCount > 0)
     {
         const VkClearAttachment clear{VK_IMAGE_ASPECT_COLOR_BIT, 0, attachment.clearValue};
@@ -942,7 +1009,7 @@ void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const 
         }
         vkCmdClearAttachments(buffer, 1, &clear, static_cast<uint32_t>(clearRects.size()), clearRects.data());
     }
-    vkCmdEndRendering(buffer);
+    EndPass();
 }
 
 void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags,
@@ -975,7 +1042,7 @@ void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_
     info.layerCount = 1;
     info.pDepthAttachment = &depthAttachment;
     info.pStencilAttachment = hasStencil ? &stencilAttachment : nullptr;
-    vkCmdBeginRendering(buffer, &info);
+    BeginPass(info);
     if (rectCount > 0)
     {
         const VkImageAspectFlags aspects = (clearDepth ? VK_IMAGE_ASPECT_DEPTH_BIT : 0) |
@@ -996,7 +1063,7 @@ void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_
                                   clearRects.data());
         }
     }
-    vkCmdEndRendering(buffer);
+    EndPass();
 }
 
 // Every graphics pipeline takes these states as dynamic, so they hold across pipeline bindings: their setters
@@ -1258,6 +1325,7 @@ void CommandList::DrawInstanced(UINT vertexCount, UINT instanceCount, UINT start
 {
     if (PrepareDraw())
     {
+        usedStages |= kDrawStages;
         vkCmdDraw(buffer, vertexCount, instanceCount, startVertex, startInstance);
     }
 }
@@ -1267,6 +1335,7 @@ void CommandList::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT
 {
     if (PrepareDraw())
     {
+        usedStages |= kDrawStages;
         vkCmdDrawIndexed(buffer, indexCount, instanceCount, startIndex, baseVertex, startInstance);
     }
 }
@@ -1275,6 +1344,7 @@ void CommandList::Dispatch(UINT x, UINT y, UINT z)
 {
     if (PrepareDispatch())
     {
+        usedStages |= VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
         vkCmdDispatch(buffer, x, y, z);
     }
 }

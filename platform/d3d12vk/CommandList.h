@@ -2,6 +2,7 @@
 
 #include "platform/d3d12vk/Descriptor.h"
 #include "platform/d3d12vk/DeviceChild.h"
+#include "platform/d3d12vk/ResourceStates.h"
 
 #include <vulkan/vulkan.h>
 
@@ -45,6 +46,9 @@ public:
     // has changed since; release builds keep no record and always answer true.
     bool DescriptorsUnchanged() const;
     VkCommandBuffer Buffer() const { return buffer; }
+    // The pipeline stages the recorded commands run in (barriers included): all a wait before the
+    // list has to hold back.
+    VkPipelineStageFlags2 UsedStages() const { return usedStages; }
     CommandAllocator* Allocator() const { return allocator.Get(); }
 
     // ID3D12CommandList
@@ -201,7 +205,11 @@ private:
     void SetRootConstants(RootState& state, UINT index, UINT count, const void* data, UINT offset);
     void CopyImage(Resource& dst, UINT dstSubresource, VkOffset3D dstOffset, Resource& src,
                    UINT srcSubresource, VkOffset3D srcOffset, VkExtent3D extent);
-    void Barrier(const std::vector<VkImageMemoryBarrier2>& images, bool memory);
+    void BeginPass(const VkRenderingInfo& info);
+    void EndPass();
+    // The image barriers and, when either scope is not empty, one memory barrier between the scopes.
+    void Barrier(const std::vector<VkImageMemoryBarrier2>& images, const StateScope& before,
+                 const StateScope& after);
 
     D3D12_COMMAND_LIST_TYPE type;
     Microsoft::WRL::ComPtr<CommandAllocator> allocator;
@@ -218,6 +226,9 @@ private:
     std::uint32_t renderTargetCount = 0;
     Descriptor depthStencil{};
     bool rendering = false;
+    // A rendering pass ended (or the list began) since the last wait for attachment writes.
+    bool passEnded = true;
+    VkPipelineStageFlags2 usedStages = VK_PIPELINE_STAGE_2_NONE;
 
     std::array<VertexBuffer, D3D12_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> vertexBuffers{};
     std::uint32_t vertexBufferCount = 0;

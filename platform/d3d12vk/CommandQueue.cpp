@@ -88,6 +88,7 @@ void CommandQueue::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lis
         }
         list->DescriptorsUnchanged();
         batch.commandBuffers.push_back(list->Buffer());
+        batch.consumers |= list->UsedStages();
     }
     std::uint64_t value = 0;
     if (SUCCEEDED(SubmitBatch(std::move(batch), &value)))

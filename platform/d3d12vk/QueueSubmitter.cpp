@@ -2,6 +2,7 @@
 
 #include "platform/d3d12vk/Diagnostics.h"
 #include "platform/d3d12vk/Fence.h"
+#include "platform/d3d12vk/ResourceStates.h"
 #include "platform/d3d12vk/TimelineSemaphore.h"
 #include "platform/d3d12vk/VulkanDevice.h"
 
@@ -14,7 +15,8 @@ HRESULT QueueSubmitter::Make(VulkanDevice& vulkan, std::unique_ptr<QueueSubmitte
 {
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-    poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT | VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+    // Setup buffers are freed one by one, never reset.
+    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
     poolInfo.queueFamilyIndex = vulkan.QueueFamily();
     VkCommandPool setupPool = VK_NULL_HANDLE;
     const VkResult poolResult = vkCreateCommandPool(vulkan.Handle(), &poolInfo, nullptr, &setupPool);
@@ -149,8 +151,7 @@ HRESULT QueueSubmitter::SubmitSetupLocked()
     vkEndCommandBuffer(setup);
     VkCommandBufferSubmitInfo setupCommands{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO, nullptr, setup, 0};
     VkSemaphoreSubmitInfo setupSignal{
-        VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, setupDone, ++setupValue,
-        VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,    0};
+        VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, setupDone, ++setupValue, AnyUseScope().stages, 0};
     VkSubmitInfo2 info{};
     info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2;
     info.commandBufferInfoCount = 1;
@@ -184,18 +185,24 @@ void QueueSubmitter::SettleSetup()
 
 HRESULT QueueSubmitter::SubmitNow(Batch& batch)
 {
-    const VkPipelineStageFlags2 allStages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    const VkPipelineStageFlags2 allStages = AnyUseScope().stages;
+    // Waits hold back only the stages the batch's commands run in: its copies need not wait where
+    // only its draws would, and a batch of copies leaves the other stages free.
+    const VkPipelineStageFlags2 consumers =
+        batch.consumers != VK_PIPELINE_STAGE_2_NONE ? batch.consumers : allStages;
+    // A presentation's only use of the acquired image is the copy of the back buffer into it.
+    const VkPipelineStageFlags2 presentCopy = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     std::vector<VkSemaphoreSubmitInfo> waits;
     std::vector<VkSemaphoreSubmitInfo> signals;
     for (const auto& [fence, value] : batch.waits)
     {
         waits.push_back(
-            {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, fence->Semaphore(), value, allStages, 0});
+            {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, fence->Semaphore(), value, consumers, 0});
     }
     if (batch.progressValue > 1)
     {
         waits.push_back({VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, batch.progress,
-                         batch.progressValue - 1, allStages, 0});
+                         batch.progressValue - 1, consumers, 0});
     }
     for (const auto& [fence, value] : batch.signals)
     {
@@ -224,17 +231,18 @@ HRESULT QueueSubmitter::SubmitNow(Batch& batch)
     if (setupValue > 0)
     {
         waits.push_back(
-            {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, setupDone, setupValue, allStages, 0});
+            {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, setupDone, setupValue, consumers, 0});
     }
 
     if (batch.acquired != VK_NULL_HANDLE)
     {
-        waits.push_back({VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, batch.acquired, 0, allStages, 0});
+        waits.push_back(
+            {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, batch.acquired, 0, presentCopy, 0});
     }
     if (batch.rendered != VK_NULL_HANDLE)
     {
         signals.push_back(
-            {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, batch.rendered, 0, allStages, 0});
+            {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO, nullptr, batch.rendered, 0, presentCopy, 0});
     }
     VkSubmitInfo2 info{};
     info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO_2;

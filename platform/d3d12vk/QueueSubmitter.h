@@ -26,6 +26,8 @@ struct Batch
     VkSemaphore progress = VK_NULL_HANDLE; // the queue's own timeline, chaining its batches
     std::uint64_t progressValue = 0;       // this batch signals it; it waits for value - 1
     std::vector<VkCommandBuffer> commandBuffers;
+    // The stages its commands run in, which are all that its waits hold back; NONE holds back every stage.
+    VkPipelineStageFlags2 consumers = VK_PIPELINE_STAGE_2_NONE;
     std::vector<std::pair<Microsoft::WRL::ComPtr<Fence>, std::uint64_t>> waits;
     std::vector<std::pair<Microsoft::WRL::ComPtr<Fence>, std::uint64_t>> signals;
     // A presentation: the acquired image's semaphore to wait for, the one to signal for the

@@ -346,8 +346,10 @@ HRESULT Resource::BindMemory(VkDeviceMemory memory, std::uint64_t offset)
         VkImageMemoryBarrier2 barrier{};
         barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
         barrier.srcStageMask = VK_PIPELINE_STAGE_2_NONE;
-        barrier.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-        barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+        // The setup work is a submission of its own that every later one waits for: the layout
+        // change only has to come before its end.
+        barrier.dstStageMask = AnyUseScope().stages;
+        barrier.dstAccessMask = VK_ACCESS_2_NONE;
         barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
         barrier.newLayout = initialLayout;
         barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;

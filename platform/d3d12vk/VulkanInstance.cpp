@@ -92,6 +92,12 @@ std::unique_ptr<VulkanInstance> VulkanInstance::Make()
         VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT;
     messengerInfo.messageType =
         VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT;
+    // Performance advice only when the best-practices checks are asked for: most of it comes from them.
+    const char* enables = std::getenv("VK_LAYER_ENABLES");
+    if (enables && std::strstr(enables, "BEST_PRACTICES"))
+    {
+        messengerInfo.messageType |= VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+    }
     messengerInfo.pfnUserCallback = OnValidationMessage;
 
     VkInstanceCreateInfo info{};

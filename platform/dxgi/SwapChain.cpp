@@ -257,15 +257,15 @@ bool SwapChain::MakeSwapchain()
     }
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-    poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
     poolInfo.queueFamilyIndex = vulkan.QueueFamily();
-    complete = complete && vkCreateCommandPool(vk, &poolInfo, nullptr, &pool) == VK_SUCCESS;
     frames.resize(desc.BufferCount);
     for (Frame& frame : frames)
     {
+        complete = complete && vkCreateCommandPool(vk, &poolInfo, nullptr, &frame.pool) == VK_SUCCESS;
         VkCommandBufferAllocateInfo allocate{};
         allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-        allocate.commandPool = pool;
+        allocate.commandPool = frame.pool;
         allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
         allocate.commandBufferCount = 1;
         complete = complete && vkAllocateCommandBuffers(vk, &allocate, &frame.commands) == VK_SUCCESS;
@@ -285,6 +285,11 @@ void SwapChain::DestroySwapchain()
     for (Frame& frame : frames)
     {
         vkDestroySemaphore(vk, frame.acquired, nullptr);
+        // Frees the frame's command buffer with it.
+        if (frame.pool != VK_NULL_HANDLE)
+        {
+            vkDestroyCommandPool(vk, frame.pool, nullptr);
+        }
     }
     frames.clear();
     for (VkSemaphore semaphore : rendered)
@@ -292,11 +297,6 @@ void SwapChain::DestroySwapchain()
         vkDestroySemaphore(vk, semaphore, nullptr);
     }
     rendered.clear();
-    if (pool != VK_NULL_HANDLE)
-    {
-        vkDestroyCommandPool(vk, pool, nullptr);
-        pool = VK_NULL_HANDLE;
-    }
     if (swapchain != VK_NULL_HANDLE)
     {
         vkDestroySwapchainKHR(vk, swapchain, nullptr);
@@ -359,14 +359,15 @@ HRESULT SwapChain::PresentToWindow()
     }
 
     auto* backBuffer = static_cast<d3d12vk::Resource*>(backBuffers[currentIndex].Get());
-    vkResetCommandBuffer(frame.commands, 0);
+    vkResetCommandPool(vk, frame.pool, 0);
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(frame.commands, &begin);
     VkImageMemoryBarrier2 toCopy{};
     toCopy.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
-    toCopy.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    // Chained to the wait for the acquired image, which is at the copy's stage.
+    toCopy.srcStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     toCopy.dstStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     toCopy.dstAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
     toCopy.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
@@ -391,7 +392,8 @@ HRESULT SwapChain::PresentToWindow()
     VkImageMemoryBarrier2 toPresent = toCopy;
     toPresent.srcStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     toPresent.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-    toPresent.dstStageMask = VK_PIPELINE_STAGE_2_NONE;
+    // The semaphore the present waits for is signalled at the copy's stage, after this.
+    toPresent.dstStageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
     toPresent.dstAccessMask = 0;
     toPresent.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     toPresent.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;

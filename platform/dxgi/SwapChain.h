@@ -83,9 +83,10 @@ private:
     VkExtent2D extent{};
     std::vector<VkImage> images;
     std::vector<VkSemaphore> rendered; // one per swapchain image
-    VkCommandPool pool = VK_NULL_HANDLE;
     struct Frame
     {
+        // A pool of its own, reset whole before the frame's commands are recorded again.
+        VkCommandPool pool = VK_NULL_HANDLE;
         VkCommandBuffer commands = VK_NULL_HANDLE;
         VkSemaphore acquired = VK_NULL_HANDLE;
         std::uint64_t doneValue = 0; // the queue's progress value when its present is through

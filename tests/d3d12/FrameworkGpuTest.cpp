@@ -13,6 +13,8 @@
 void FrameworkGpuTest::SetUp()
 {
     setenv("SKYVALE_VK_VALIDATION", "1", 1);
+    // With the synchronisation checks, whose hazards count as errors, unless other checks are asked for.
+    setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT", 0);
     // Relative shader names resolve against the run folder, as in the program.
     std::filesystem::current_path(SKYVALE_RUN_DIR);
     validationErrorsBefore = d3d12vk::VulkanInstance::ValidationErrorCount();

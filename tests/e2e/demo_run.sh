@@ -13,7 +13,9 @@ results=$2
 rm -rf "$results"
 mkdir -p "$results"
 start=$(date +%s.%N)
-SKYVALE_VK_VALIDATION=1 "$executable" 2>"$results/stderr.txt" &
+# With the synchronisation checks on: a missing or too narrow barrier is a message too.
+SKYVALE_VK_VALIDATION=1 VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT \
+    "$executable" 2>"$results/stderr.txt" &
 pid=$!
 # Far past the timed close: a run still going then has stalled, and the checks say so.
 wait_for_exit "$pid" 90

@@ -47,6 +47,8 @@ void GpuTest::SetUp()
 {
     // Every gpu test runs under the Khronos validation layer when it is installed.
     setenv("SKYVALE_VK_VALIDATION", "1", 1);
+    // With the synchronisation checks, whose hazards count as errors, unless other checks are asked for.
+    setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT", 0);
     validationErrorsBefore = d3d12vk::VulkanInstance::ValidationErrorCount();
     {
         const std::lock_guard lock(modulesMutex);
