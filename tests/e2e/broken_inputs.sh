@@ -5,15 +5,16 @@
 # message, no live object at exit); a case that "fails" must exit 1 at once with a message naming the
 # broken file. A case that hangs is ended and counts as failed. One line per case.
 # Usage: broken_inputs.sh <skyvale executable in the run folder> [case ...]
-# SKYVALE_BROKEN_JOBS sets how many cases run at once (10): the timed close goes by the clock, so
-# concurrent cases only get fewer frames.
+# SKYVALE_BROKEN_JOBS sets how many cases run at once (16): the timed close goes by the clock, so
+# concurrent cases only get fewer frames, and the 32 that run to it take two rounds of about 40 s (on two
+# cores a case that fails still ends within 16 s; with all 43 at once start-up alone took some past 34 s).
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 corpus=$here/../data/broken/make_cases.py
 executable=$1
 shift
 run_folder=$(dirname "$executable")
-jobs_at_once=${SKYVALE_BROKEN_JOBS:-10}
+jobs_at_once=${SKYVALE_BROKEN_JOBS:-16}
 # Past the timed close at 34 s with room for slow frames; a case still running then has hung.
 hang_limit=90
 # A case that runs must not end before the timed close.
