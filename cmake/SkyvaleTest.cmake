@@ -16,14 +16,20 @@ add_custom_target(thread_tests)
 # The sanitizers' settings for every test of a sanitizer build. The suppression files name only what lies
 # inside the Vulkan driver, the loader and the validation layer, each with its reason.
 set(SKYVALE_SANITIZER_DIR ${PROJECT_SOURCE_DIR}/scripts/sanitizers)
+# The gpu fixtures turn on the validation layer's synchronisation checks unless VK_LAYER_ENABLES is set: the
+# sanitizer builds set it empty. Those checks (layer 1.3.239) keep their state of a device in cycles that outlive
+# it (LeakSanitizer reports them at exit), and under a sanitizer's slowness they give up waiting for a timeline
+# semaphore and report their own timeout; build/ runs every gpu test with them.
 if(SKYVALE_SANITIZE_THREAD)
     set(SKYVALE_TEST_ENVIRONMENT
-        "TSAN_OPTIONS=suppressions=${SKYVALE_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1")
+        "TSAN_OPTIONS=suppressions=${SKYVALE_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1"
+        "VK_LAYER_ENABLES=")
 elseif(SKYVALE_SANITIZE)
     set(SKYVALE_TEST_ENVIRONMENT
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
         "LSAN_OPTIONS=suppressions=${SKYVALE_SANITIZER_DIR}/lsan.supp"
-        "UBSAN_OPTIONS=print_stacktrace=1")
+        "UBSAN_OPTIONS=print_stacktrace=1"
+        "VK_LAYER_ENABLES=")
 else()
     set(SKYVALE_TEST_ENVIRONMENT "")
 endif()
