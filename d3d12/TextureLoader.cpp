@@ -20,6 +20,7 @@
 #include <dxguids/dxguids.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -310,6 +311,8 @@ std::shared_ptr<Texture> TextureLoader::Load(CommandList& commandList, const std
     if (cached && !error && desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D &&
         desc.DepthOrArraySize == 1)
     {
+        // Entries of textures released before anyone wrote them (their device's, too) are dropped here.
+        std::erase_if(pendingEntries, [](const PendingEntry& pending) { return pending.texture.expired(); });
         pendingEntries.push_back({device, texture, filePath, sourceTime, entry});
     }
     return texture;
@@ -419,7 +422,9 @@ bool WriteEntry(Readback& readback)
         return false;
     }
     std::filesystem::path temporary = readback.entry.entry;
-    temporary += ".tmp" + std::to_string(::getpid());
+    // Unique to the process and the call, so that two writers of one entry never share a temporary file.
+    static std::atomic<uint64_t> writes{0};
+    temporary += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(writes++);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
