@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,10 +55,11 @@ struct PendingEntry
 };
 std::vector<PendingEntry> pendingEntries;
 
-// DDS files are read as they are stored; every other reader decodes, which is what the entry saves.
-bool HasCacheEntry(const std::filesystem::path& file)
+// Whether a load did work an entry saves: decoding (every reader but DDS's, which takes the bytes as stored)
+// or generating the levels the file lacks. A DDS file with its whole chain gets no entry.
+bool WantsCacheEntry(const std::filesystem::path& file, size_t levelsInFile, UINT16 levelsInTexture)
 {
-    return file.extension() != ".dds";
+    return file.extension() != ".dds" || levelsInFile < levelsInTexture;
 }
 
 // The levels of the chain the platform makes for MipLevels 0.
@@ -293,9 +293,8 @@ std::shared_ptr<Texture> TextureLoader::Load(CommandList& commandList, const std
 
     TexMetadata metadata;
     ScratchImage scratchImage;
-    const bool cached = HasCacheEntry(filePath);
-    const std::filesystem::path entry = cached ? CacheEntryPath(filePath, sRGB) : std::filesystem::path();
-    if (cached && ReadCacheEntry(filePath, entry, sRGB, metadata, scratchImage))
+    const std::filesystem::path entry = CacheEntryPath(filePath, sRGB);
+    if (ReadCacheEntry(filePath, entry, sRGB, metadata, scratchImage))
     {
         const std::shared_ptr<Texture> texture =
             MakeTexture(commandList, fileName, metadata, scratchImage, sRGB);
@@ -308,8 +307,8 @@ std::shared_ptr<Texture> TextureLoader::Load(CommandList& commandList, const std
     const std::shared_ptr<Texture> texture = MakeTexture(commandList, fileName, metadata, scratchImage, sRGB);
     textureCache[key].push_back(texture);
     const D3D12_RESOURCE_DESC desc = texture->GetD3D12ResourceDesc();
-    if (cached && !error && desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D &&
-        desc.DepthOrArraySize == 1)
+    if (!error && desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D && desc.DepthOrArraySize == 1 &&
+        WantsCacheEntry(filePath, metadata.mipLevels, desc.MipLevels))
     {
         // Entries of textures released before anyone wrote them (their device's, too) are dropped here.
         std::erase_if(pendingEntries, [](const PendingEntry& pending) { return pending.texture.expired(); });

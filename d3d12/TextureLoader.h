@@ -14,11 +14,11 @@ class Texture;
 // The texture gets a full mip chain; the levels the file lacks are generated. Loads are cached
 // process-wide by device and exact file name, and a whole load runs under the cache's lock, so two
 // loads of one file never both read it.
-// A decoded image file (not a DDS file, which is read as it is stored) is also kept on disk beside it, in
-// CacheEntryPath: its pixels with the whole mip chain, as a DDS file. A load reads the entry instead of the
-// file while the entry is not older than the file, uploads every level and generates none. An entry that
-// cannot be read or does not fit the load is refused with one line on stderr, the file is decoded as if there
-// were no entry, and WriteCacheEntries writes a sound one over it.
+// A 2D image file that had to be decoded (any but a DDS file) or lacked mip levels is also kept on disk
+// beside it, in CacheEntryPath: its pixels with the whole mip chain, as a DDS file. A load reads the entry
+// instead of the file while the entry is not older than the file, uploads every level and generates none. An
+// entry that cannot be read or does not fit the load is refused with one line on stderr, the file is decoded
+// as if there were no entry, and WriteCacheEntries writes a sound one over it.
 class TextureLoader
 {
 public:

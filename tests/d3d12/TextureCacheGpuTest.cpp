@@ -2,12 +2,14 @@
 
 #include "d3d12/TextureLoader.h"
 #include "image/DdsReader.h"
+#include "image/DdsWriter.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -137,6 +139,43 @@ TEST_F(TextureCacheTest, WarmLoadEqualsTheColdOneLevelByLevel)
         {
             EXPECT_EQ(warm[mip], cold[mip]) << "mip " << mip;
         }
+    }
+}
+
+// A DDS file is read as it is stored: only one that lacks levels (which the load then generates) gets an
+// entry.
+TEST_F(TextureCacheTest, DdsFilesGetAnEntryOnlyWhenTheyLackLevels)
+{
+    struct Case
+    {
+        const char* name;
+        size_t levels;
+        size_t entriesWritten;
+    };
+    for (const Case& c : {Case{"bare.dds", 1, 1}, Case{"full.dds", 4, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        ScratchImage image;
+        ASSERT_TRUE(SUCCEEDED(image.Initialize2D(DXGI_FORMAT_R8G8B8A8_UNORM, 8, 8, 1, c.levels)));
+        for (size_t level = 0; level < c.levels; ++level)
+        {
+            const Image& target = image.GetImages()[level];
+            const Pixels pixels = Pattern(static_cast<uint32_t>(target.width),
+                                          static_cast<uint32_t>(target.height), static_cast<uint32_t>(level));
+            std::memcpy(target.pixels, pixels.data(), pixels.size());
+        }
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(SUCCEEDED(SaveToDDSMemory(image, bytes)));
+        const fs::path file = folder / c.name;
+        WriteFile(file, std::string(bytes.begin(), bytes.end()));
+
+        size_t written = 0;
+        const std::vector<Pixels> cold = LoadLevels(file, false, &written);
+        EXPECT_EQ(written, c.entriesWritten);
+        EXPECT_EQ(fs::exists(TextureLoader::CacheEntryPath(file, false)), c.entriesWritten == 1);
+        const std::vector<Pixels> warm = LoadLevels(file, false, &written);
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(warm, cold);
     }
 }
 
