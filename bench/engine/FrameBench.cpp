@@ -15,10 +15,11 @@
 // --debug-ui sets DebugUI in the copied settings file: the debug GUI's cost per frame is the difference
 // between a run with it on and one with it off. Without the option the settings file decides. Each run is a
 // process of its own (this program again, in a copy of the run folder), so a start-up finds nothing of the
-// one before in memory. K rounds of two start-ups: with every ".assbin" removed and the run folder's files
-// dropped from the page cache (cold: first reads from the disk), which writes the caches, then with them and
-// the files cached (warm); the last warm one goes on to the frame loop. Start-up times are the median of the
-// K of each kind, since a single start on a shared machine says little.
+// one before in memory. K rounds of two start-ups: with every model cache (".assbin") and texture cache
+// (".mips.dds") removed and the run folder's files dropped from the page cache (cold: first reads from the
+// disk), which writes the caches, then with them and the files cached (warm); the last warm one goes on to
+// the frame loop. Start-up times are the median of the K of each kind, since a single start on a shared
+// machine says little.
 #include "FigureSheet.h"
 #include "FrameRun.h"
 #include "WorldScaling.h"
@@ -175,7 +176,11 @@ std::vector<fs::path> ModelCaches(const fs::path& folder)
     std::vector<fs::path> caches;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
     {
-        if (entry.is_regular_file() && entry.path().extension() == ".assbin")
+        if (!entry.is_regular_file())
+            continue;
+        // The model caches and the decoded textures kept beside them.
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".assbin" || name.ends_with(".mips.dds"))
             caches.push_back(entry.path());
     }
     return caches;
@@ -510,7 +515,7 @@ void PrintTable(const std::vector<FigureSheet>& colds, const std::vector<FigureS
         const double warmValue = MedianOf(warms, row.figure);
         PrintRow(row.label, {Number(coldValue, 1), Number(warmValue, 1), Number(coldValue / warmValue, 2)});
     }
-    PrintRow(".assbin caches present at the start",
+    PrintRow(".assbin and .mips.dds caches present at the start",
              {std::to_string(coldCaches), std::to_string(warmCaches), ""});
     PrintRow("run folder files dropped from the page cache", {std::to_string(evictedFiles), "0", ""});
     PrintRow("models / mesh components",

@@ -5,6 +5,7 @@
 #include "d3d12/CommandQueue.h"
 #include "d3d12/D3DRenderer12.h"
 #include "d3d12/Device.h"
+#include "d3d12/TextureLoader.h"
 #include "platform/win32/WideText.h"
 #include "render/RenderContext.h"
 #include "render/model/ImportModel.h"
@@ -58,6 +59,17 @@ std::shared_ptr<SceneNode> ImportOnCopyQueue(Device& device, const std::string& 
     // What was recorded before a failure is still executed: the list has to go back to its queue.
     copyQueue.ExecuteCommandList(commandList);
     copyQueue.Flush();
+    // The textures it decoded are kept with their mips for the next start; a failure there costs that start
+    // only the decoding.
+    try
+    {
+        TextureLoader::WriteCacheEntries(device);
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "MeshComponent: the texture cache of the model '" << path << "' was not written ("
+                  << error.what() << ")\n";
+    }
     return root;
 }
 

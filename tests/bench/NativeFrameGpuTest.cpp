@@ -44,7 +44,8 @@ protected:
         fs::copy(SKYVALE_RUN_DIR, folder, fs::copy_options::recursive);
         for (const auto& entry : fs::recursive_directory_iterator(folder))
         {
-            if (entry.path().extension() == ".assbin")
+            if (entry.path().extension() == ".assbin" ||
+                entry.path().filename().string().ends_with(".mips.dds"))
                 fs::remove(entry.path());
         }
         fs::current_path(folder);

@@ -38,9 +38,11 @@ work=$(mktemp -d)
 folders+=("$folder" "$work")
 python3 -c "import sys; p = sys.argv[1]; t = open(p).read(); open(p, 'w').write(t.replace('camera1', 'still_camera'))" \
     "$folder/main_menu.xml"
-# What the run folder holds besides the model caches (which the program writes on its first import).
+# What the run folder holds besides the model and texture caches (which the program writes on its first
+# import).
 run_folder_sums() {
-    (cd "$folder" && find . -path ./saved_worlds -prune -o -type f ! -name '*.assbin' -print | sort | xargs md5sum)
+    (cd "$folder" && find . -path ./saved_worlds -prune -o -type f ! -name '*.assbin' ! -name '*.mips.dds' -print |
+        sort | xargs md5sum)
 }
 run_folder_sums >"$work/shipped.md5"
 
