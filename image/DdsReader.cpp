@@ -1,5 +1,6 @@
 #include "image/DdsReader.h"
 
+#include "image/DdsLayout.h"
 #include "image/FormatUtil.h"
 #include "image/ImageErrors.h"
 #include "image/ImageFile.h"
@@ -10,19 +11,11 @@
 #include <cstring>
 #include <vector>
 
-// Layout from the DDS file format documentation: the magic "DDS ", a 124-byte DDS_HEADER holding a
-// 32-byte DDS_PIXELFORMAT, optionally a 20-byte DDS_HEADER_DXT10, then the pixel data, tightly
-// packed: for arrays item by item with each item's mip chain; for volumes mip by mip with each
-// level's depth slices.
+// The pixel data after the headers (image/DdsLayout.h) is tightly packed: for arrays item by item with each
+// item's mip chain; for volumes mip by mip with each level's depth slices.
 namespace
 {
-constexpr uint32_t kMagic = 0x20534444; // "DDS "
-constexpr size_t kHeaderSize = 124;
-constexpr size_t kPixelFormatSize = 32;
-constexpr size_t kDx10HeaderSize = 20;
-
 constexpr uint32_t kDdpfAlpha = 0x2;
-constexpr uint32_t kDdpfFourCc = 0x4;
 constexpr uint32_t kDdpfRgb = 0x40;
 constexpr uint32_t kDdpfLuminance = 0x20000;
 constexpr uint32_t kDdpfBumpDuDv = 0x80000;
@@ -32,7 +25,6 @@ constexpr uint32_t kDdsCaps2CubemapAllFaces = 0xFC00;
 constexpr uint32_t kDdsCaps2Volume = 0x200000;
 
 constexpr uint32_t kResourceDimensionTexture1D = 2;
-constexpr uint32_t kResourceDimensionTexture2D = 3;
 constexpr uint32_t kResourceDimensionTexture3D = 4;
 constexpr uint32_t kResourceMiscTextureCube = 0x4;
 
@@ -381,12 +373,12 @@ HRESULT LoadDds(const uint8_t* data, size_t size, DDS_FLAGS flags, TexMetadata* 
         return ImageFail(E_INVALIDARG, "no source");
     if (flags & ~DDS_FLAGS_FORCE_RGB)
         return ImageFail(E_INVALIDARG, "unknown DDS flags 0x%x", static_cast<unsigned>(flags));
-    if (size < 4 + kHeaderSize)
+    if (size < 4 + kDdsHeaderSize)
         return ImageFail(HRESULT_E_HANDLE_EOF, "%zu bytes are too few for a DDS header", size);
-    if (Read32(data) != kMagic)
+    if (Read32(data) != kDdsMagic)
         return ImageFail(HRESULT_E_INVALID_DATA, "not a DDS file (no \"DDS \" magic)");
     const uint8_t* header = data + 4;
-    if (Read32(header) != kHeaderSize || Read32(header + 72) != kPixelFormatSize)
+    if (Read32(header) != kDdsHeaderSize || Read32(header + 72) != kDdsPixelFormatSize)
         return ImageFail(HRESULT_E_INVALID_DATA, "DDS header sizes %u/%u, expected 124/32", Read32(header),
                          Read32(header + 72));
 
@@ -399,15 +391,15 @@ HRESULT LoadDds(const uint8_t* data, size_t size, DDS_FLAGS flags, TexMetadata* 
 
     const PixelFormat pf{Read32(header + 76), Read32(header + 80), Read32(header + 84), Read32(header + 88),
                          Read32(header + 92), Read32(header + 96), Read32(header + 100)};
-    size_t offset = 4 + kHeaderSize;
+    size_t offset = 4 + kDdsHeaderSize;
     PixelSource source;
     HRESULT hr = S_OK;
     if ((pf.flags & kDdpfFourCc) && pf.fourCC == FourCC('D', 'X', '1', '0'))
     {
-        if (size < offset + kDx10HeaderSize)
+        if (size < offset + kDdsDx10HeaderSize)
             return ImageFail(HRESULT_E_HANDLE_EOF, "DDS file ends inside its DX10 header");
         hr = ReadDx10Header(header, data + offset, m);
-        offset += kDx10HeaderSize;
+        offset += kDdsDx10HeaderSize;
         source = Plain(m.format, static_cast<TEX_ALPHA_MODE>(m.miscFlags2));
     }
     else

@@ -1,15 +1,12 @@
 #include "image/DdsWriter.h"
 
+#include "image/DdsLayout.h"
 #include "image/FormatUtil.h"
 
 #include <cstring>
 
 namespace
 {
-constexpr uint32_t kMagic = 0x20534444; // "DDS "
-constexpr size_t kHeaderSize = 124;
-constexpr size_t kPixelFormatSize = 32;
-constexpr size_t kDx10HeaderSize = 20;
 
 constexpr uint32_t kDdsdCaps = 0x1;
 constexpr uint32_t kDdsdHeight = 0x2;
@@ -17,12 +14,10 @@ constexpr uint32_t kDdsdWidth = 0x4;
 constexpr uint32_t kDdsdPixelFormat = 0x1000;
 constexpr uint32_t kDdsdMipMapCount = 0x20000;
 constexpr uint32_t kDdsdLinearSize = 0x80000;
-constexpr uint32_t kDdpfFourCc = 0x4;
 constexpr uint32_t kDdsCapsComplex = 0x8;
 constexpr uint32_t kDdsCapsTexture = 0x1000;
 constexpr uint32_t kDdsCapsMipMap = 0x400000;
 constexpr uint32_t kFourCcDx10 = 0x30315844; // "DX10"
-constexpr uint32_t kResourceDimensionTexture2D = 3;
 
 void Write32(uint8_t* at, uint32_t value)
 {
@@ -44,23 +39,23 @@ HRESULT SaveToDDSMemory(const ScratchImage& image, std::vector<uint8_t>& bytes)
     {
         dataSize += image.GetImages()[i].slicePitch;
     }
-    const size_t headerBytes = 4 + kHeaderSize + kDx10HeaderSize;
+    const size_t headerBytes = 4 + kDdsHeaderSize + kDdsDx10HeaderSize;
     bytes.assign(headerBytes + dataSize, 0);
     uint8_t* out = bytes.data();
-    Write32(out, kMagic);
+    Write32(out, kDdsMagic);
     uint8_t* header = out + 4;
-    Write32(header, kHeaderSize);
+    Write32(header, kDdsHeaderSize);
     Write32(header + 4,
             kDdsdCaps | kDdsdHeight | kDdsdWidth | kDdsdPixelFormat | kDdsdMipMapCount | kDdsdLinearSize);
     Write32(header + 8, static_cast<uint32_t>(m.height));
     Write32(header + 12, static_cast<uint32_t>(m.width));
     Write32(header + 16, static_cast<uint32_t>(image.GetImages()[0].slicePitch));
     Write32(header + 24, static_cast<uint32_t>(m.mipLevels));
-    Write32(header + 72, kPixelFormatSize);
+    Write32(header + 72, kDdsPixelFormatSize);
     Write32(header + 76, kDdpfFourCc);
     Write32(header + 80, kFourCcDx10);
     Write32(header + 104, kDdsCapsTexture | (m.mipLevels > 1 ? kDdsCapsComplex | kDdsCapsMipMap : 0));
-    uint8_t* dx10 = header + kHeaderSize;
+    uint8_t* dx10 = header + kDdsHeaderSize;
     Write32(dx10, static_cast<uint32_t>(m.format));
     Write32(dx10 + 4, kResourceDimensionTexture2D);
     Write32(dx10 + 12, 1);
