@@ -112,10 +112,13 @@ function(skyvale_add_test)
     if(T_LABEL STREQUAL "e2e")
         set(serial TRUE)
     endif()
+    # Listing an executable's tests takes well under a second, but ./test.sh builds the sanitizer trees at the
+    # lowest priority beside the end-to-end tests, which can hold both cores for minutes: the limit only
+    # catches an executable that hangs.
     gtest_discover_tests(${T_NAME}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         PROPERTIES LABELS ${T_LABEL} RUN_SERIAL ${serial}
-        DISCOVERY_TIMEOUT 60)
+        DISCOVERY_TIMEOUT 900)
     if(T_LABEL MATCHES "^(unit|gpu)$")
         add_dependencies(${T_LABEL}_tests ${T_NAME})
     endif()
